@@ -1,0 +1,75 @@
+// The one door to the outside world: frame presentation, keys, the time of day,
+// the speaker and its tick source, standard output. Nothing above this layer
+// reads the real clock or the real keyboard, so a run can be scripted.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/keybuffer.h"
+#include "platform/tones.h"
+
+namespace platform {
+
+inline constexpr int FRAME_WIDTH = 320;
+inline constexpr int FRAME_HEIGHT = 200;
+inline constexpr int FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT;
+
+// 256 entries of 6-bit red, green, blue.
+using Palette = std::uint8_t[256][3];
+
+// The PC's system tick: 65536 / 1193182 s, about 18.2 Hz.
+inline constexpr double SYSTEM_TICK_SECONDS = 65536.0 / 1193182.0;
+inline constexpr std::int32_t HUNDREDTHS_PER_DAY = 8640000;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The frame to show (FRAME_BYTES palette indices, row by row) and its palette.
+  // Both stay valid for the host's lifetime; the host only reads them.
+  virtual void attachFrame(const std::uint8_t* pixels, const Palette* palette) = 0;
+
+  // One poll of the program (pollKey, clockSeconds, queuedNotes) or one turn of a
+  // service's wait loop: handle pending events (keys into keys(), window close,
+  // signals) and present the frame if a display frame is due and it changed.
+  // In a headless run this is where virtual time advances by one step.
+  virtual void poll() = 0;
+
+  // Nothing happened in the last poll (no key, same clock reading): the host may
+  // sleep until the next key event, clock tick, music tick or display frame,
+  // whichever comes first. Never sleeps while the frame has unshown changes.
+  virtual void idle() = 0;
+
+  // Shows the frame now and keeps it on screen for one display frame
+  // (headless: 1/60 s of virtual time).
+  virtual void holdFrame() = 0;
+
+  // The time of day in hundredths of a second since midnight, 0 ... 8639999,
+  // advancing in steps of the system tick.
+  virtual std::int32_t clockHundredths() = 0;
+
+  // The PC's 15-keystroke buffer, filled by poll().
+  virtual KeyBuffer& keys() = 0;
+
+  // The window was closed, or SIGINT or SIGTERM arrived: the program should end.
+  virtual bool quitRequested() = 0;
+
+  // Standard output of the program.
+  virtual void writeOutput(std::string_view bytes) = 0;
+  // Standard input or standard output is not a terminal.
+  virtual bool consoleRedirected() = 0;
+
+  // The speaker and the music timer.
+  virtual ToneDevice& tones() = 0;
+
+  // Ends the presentation (the display mode of the start is restored).
+  virtual void restoreDisplay() = 0;
+};
+
+// The host of this run; set once by main (or by a test fixture) before anything
+// else runs.
+Host& host();
+void setHost(Host* host);
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// The PC speaker and the music timer, as the music player sees them: timer
+// channel 2 sets the pitch, a tick handler runs on every music tick while the
+// music timer runs, and "interrupts off" is a lock.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// One music tick: 2048 periods of the 1193182 Hz timer input, about 1.716 ms.
+inline constexpr double TIMER_INPUT_HZ = 1193182.0;
+inline constexpr double MUSIC_TICK_SECONDS = 2048.0 / TIMER_INPUT_HZ;
+
+using TickHandler = void (*)();
+
+class ToneDevice {
+ public:
+  virtual ~ToneDevice() = default;
+
+  // Interrupts off / on: the tick handler never runs while the lock is held.
+  // Not recursive. The tick handler itself runs with the lock held.
+  virtual void lock() = 0;
+  virtual void unlock() = 0;
+
+  // Installs the handler and runs the music timer: the handler is called once
+  // per music tick, the first at the next tick. Called with the lock held.
+  virtual void startMusicTimer(TickHandler handler) = 0;
+  // Removes the handler; the system rate comes back. Called with the lock held,
+  // from the program or from inside the handler.
+  virtual void stopMusicTimer() = 0;
+
+  // Timer channel 2 and the speaker gate (bits 0 and 1 of port 61h): while on,
+  // the speaker plays a square wave of 1193182 / divisor Hz. Called with the
+  // lock held (always so from inside the handler).
+  virtual void setSpeaker(bool on, std::uint16_t divisor) = 0;
+
+  // Blocks until the handler has run once more or about one display frame has
+  // passed, whichever comes first; returns at once if the music timer is off.
+  // Called without the lock. Headless runs advance time in Host::poll instead,
+  // and return at once here.
+  virtual void waitForTick() = 0;
+};
+
+}  // namespace platform

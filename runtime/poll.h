@@ -1,0 +1,14 @@
+// How the services meet the host: every polling service and every turn of a
+// service's wait loop goes through here, so that events are handled, the frame
+// is presented, a closed window ends the program, and an idle loop sleeps.
+#pragma once
+
+// One poll of pollKey, clockSeconds or queuedNotes: the host polls, a quit
+// request ends the program, and a poll that found no key and the same clock
+// reading as the poll before lets the host idle.
+void pollHost();
+
+// One turn of a service's wait loop (music, line entry, the error prompt): the
+// host polls and a quit request ends the program; the caller then blocks on its
+// own condition.
+void waitTurn();
