@@ -15,8 +15,12 @@ inline constexpr CellCode STONE = 17;
 // 21 x 11 signed 16-bit cells stored row by row (index row * 11 + column).
 struct Grid {
   std::array<std::int16_t, WELL_ROWS * WELL_COLUMNS> cells{};
-  std::int16_t& operator()(int row, int column) { return cells[static_cast<std::size_t>(row * WELL_COLUMNS + column)]; }
-  std::int16_t operator()(int row, int column) const { return cells[static_cast<std::size_t>(row * WELL_COLUMNS + column)]; }
+  std::int16_t& operator()(int row, int column) {
+    return cells[static_cast<std::size_t>(row * WELL_COLUMNS + column)];
+  }
+  std::int16_t operator()(int row, int column) const {
+    return cells[static_cast<std::size_t>(row * WELL_COLUMNS + column)];
+  }
   void clear() { cells.fill(0); }
 };
 
@@ -41,5 +45,6 @@ void resetGameRecords();
 
 // a + b on the game's 16-bit integers, wrapping as two's complement.
 constexpr std::int16_t wrapAdd(std::int16_t a, int b) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned>(a) + static_cast<unsigned>(b)));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<unsigned>(a) + static_cast<unsigned>(b)));
 }
