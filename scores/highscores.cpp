@@ -1,0 +1,107 @@
+#include "scores/highscores.h"
+
+#include <cstdint>
+
+#include "game/board.h"
+#include "runtime/lineentry.h"
+#include "runtime/screen.h"
+#include "runtime/services.h"
+#include "runtime/textfile.h"
+
+std::array<HighScoreEntry, 10> HighScoreTable;
+
+namespace {
+
+constexpr const char* HIGH_SCORE_FILE = "hi.dat";
+constexpr std::int16_t ENTRIES = 10;
+
+// The line's columns: name 1 ... 20, level 21, a blank, score 23 ... 27. A level
+// of two or more digits keeps its first digit in column 21 and continues after
+// the score, from column 28, so the other columns stay where they are.
+constexpr std::int16_t LEVEL_COLUMN = 21;
+constexpr std::int16_t SCORE_COLUMN = 23;
+constexpr std::int16_t LEVEL_REST_COLUMN = 28;
+
+HighScoreEntry& entryAt(std::int16_t i) {
+  return HighScoreTable[static_cast<std::size_t>(i)];
+}
+
+Text leadingDigits(const Text& t) {
+  std::int16_t count = 0;
+  while (count < textLength(t) && t[static_cast<std::size_t>(count)] >= '0' &&
+         t[static_cast<std::size_t>(count)] <= '9') {
+    ++count;
+  }
+  return leftText(t, count);
+}
+
+Text levelRest(const Text& level) {
+  return subText(level, 2, textLength(level));
+}
+
+std::int16_t qualifyingPlace() {
+  std::int16_t place = -1;
+  for (std::int16_t i = ENTRIES - 1; i >= 0; --i) {
+    if (GameState.score > numberValue(entryAt(i).score)) place = i;
+  }
+  return place;
+}
+
+void writeTable() {
+  openForWriting(HIGH_SCORE_FILE);
+  for (std::int16_t i = 0; i < ENTRIES; ++i) {
+    const HighScoreEntry& entry = entryAt(i);
+    writeText(entry.name);
+    writeText(leftText(entry.level, 1));
+    writeText(" ");
+    writeText(entry.score);
+    writeText(levelRest(entry.level));
+    endLine();
+  }
+  closeFile();
+}
+
+void blankPromptRows() {
+  setTextCursor(19, 13);
+  printItems({Text(24, ' ')}, true);
+  setTextCursor(20, 13);
+  printItems({Text(27, ' ')}, true);
+}
+
+}  // namespace
+
+void loadHighScores() {
+  openForReading(HIGH_SCORE_FILE);
+  for (std::int16_t i = 0; i < ENTRIES; ++i) {
+    const Text line = readLine();
+    HighScoreEntry& entry = entryAt(i);
+    entry.name = subText(line, 1, NAME_WIDTH);
+    entry.level = joinText(subText(line, LEVEL_COLUMN, 1),
+                           leadingDigits(subText(line, LEVEL_REST_COLUMN, textLength(line))));
+    entry.score = subText(line, SCORE_COLUMN, SCORE_WIDTH);
+  }
+  closeFile();
+}
+
+void enterHighScore() {
+  const std::int16_t place = qualifyingPlace();
+  if (place != -1) {
+    Text scoreText = trimLeadingBlanks(numberText(GameState.score));
+    for (std::int16_t j = ENTRIES - 1; j > place; --j) {
+      entryAt(j) = entryAt(static_cast<std::int16_t>(j - 1));
+    }
+    setTextCursor(19, 13);
+    printItems({Text("High Score - ENTER NAME!")}, true);
+    setTextCursor(20, 13);
+    Text typed = inputLine();
+    if (textLength(typed) > NAME_WIDTH) typed = leftText(typed, NAME_WIDTH);
+    while (textLength(typed) < NAME_WIDTH) typed = joinText(typed, " ");
+    while (textLength(scoreText) < SCORE_WIDTH) scoreText = joinText("0", scoreText);
+    HighScoreEntry& entry = entryAt(place);
+    entry.name = typed;
+    entry.level = trimLeadingBlanks(numberText(wrapAdd(GameState.colourCount, -1)));
+    entry.score = scoreText;
+    writeTable();
+  }
+  blankPromptRows();
+}

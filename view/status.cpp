@@ -1,0 +1,40 @@
+#include "view/status.h"
+
+#include <cstdint>
+
+#include "game/board.h"
+#include "runtime/screen.h"
+#include "runtime/services.h"
+#include "scores/highscores.h"
+
+namespace {
+// The clock restarts at 0 at midnight.
+constexpr double SECONDS_PER_DAY = 86400.0;
+}  // namespace
+
+void drawStatusLines() {
+  setTextCursor(23, 1);
+  printItems({Text("SCORE :"), GameState.score, Text("        ")}, true);
+  setTextCursor(23, 20);
+  printItems({Text("BLOCKS :"), GameState.blocksLeft, Text("   ")}, true);
+  setTextCursor(22, 20);
+  printItems({Text("LEVEL  :"), wrapAdd(GameState.colourCount, -1)}, true);
+}
+
+void updateTicker() {
+  const double t = clockSeconds();
+  double elapsed = t - GameState.tickerTime;
+  // A reading below the last one was taken after midnight.
+  if (elapsed < 0) elapsed += SECONDS_PER_DAY;
+  if (elapsed < TICKER_INTERVAL) return;
+  GameState.tickerTime = clockSeconds();
+  const std::int16_t n = wrapAdd(GameState.tickerIndex, 1);
+  const HighScoreEntry& entry = HighScoreTable[static_cast<std::size_t>(GameState.tickerIndex)];
+  setTextCursor(16, 13);
+  printItems({n, Text(") "), entry.name, Text(" ")}, true);
+  setTextCursor(17, 14);
+  printItems({Text("Level : "), entry.level}, true);
+  setTextCursor(18, 14);
+  printItems({Text("Score : "), entry.score}, true);
+  GameState.tickerIndex = static_cast<std::int16_t>(n % 10);
+}
