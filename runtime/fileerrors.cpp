@@ -1,0 +1,58 @@
+// The messages of failed file operations, from the errors of Linux.
+#include "runtime/fileerrors.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr const char* FILE_NOT_FOUND = "File not found";
+constexpr const char* PATH_NOT_FOUND = "Path not found";
+constexpr const char* ACCESS_ERROR = "Path/File access error";
+constexpr const char* PERMISSION_DENIED = "Permission denied";
+constexpr const char* TOO_MANY_FILES = "Too many files";
+constexpr const char* DISK_FULL = "Disk full";
+
+bool isLockConflict(int errorNumber) {
+  return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == ETXTBSY;
+}
+
+bool isAccessRefusal(int errorNumber) {
+  return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS ||
+         errorNumber == EISDIR;
+}
+
+// The directory part of a name is there (the current directory for a bare name).
+bool directoryExists(const Text& name) {
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == Text::npos) return true;
+  const Text directory = slash == 0 ? Text("/") : name.substr(0, slash);
+  struct stat status {};
+  return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+const char* openErrorMessage(int errorNumber, bool forWriting) {
+  if (errorNumber == ENOTDIR || (errorNumber == ENOENT && forWriting)) return PATH_NOT_FOUND;
+  if (errorNumber == ENOENT) return FILE_NOT_FOUND;
+  if (isAccessRefusal(errorNumber)) return ACCESS_ERROR;
+  if (isLockConflict(errorNumber)) return PERMISSION_DENIED;
+  if (!forWriting) return FILE_NOT_FOUND;
+  if (errorNumber == EMFILE || errorNumber == ENFILE || errorNumber == ENOSPC) {
+    return TOO_MANY_FILES;
+  }
+  return ACCESS_ERROR;
+}
+
+const char* openErrorMessage(int errorNumber, bool forWriting, const Text& name) {
+  if (errorNumber == ENOENT && !directoryExists(name)) return PATH_NOT_FOUND;
+  return openErrorMessage(errorNumber, forWriting);
+}
+
+const char* writeErrorMessage(int errorNumber) {
+  if (errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG) return DISK_FULL;
+  if (isLockConflict(errorNumber)) return PERMISSION_DENIED;
+  return ACCESS_ERROR;
+}
