@@ -1,0 +1,386 @@
+// The 320x200 screen: palette, drawing, region fill and the picture loader.
+#include "runtime/screen.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/platform.h"
+#include "runtime/fileerrors.h"
+#include "runtime/services.h"
+
+std::array<std::uint8_t, SCREEN_BYTES> Screen{};
+TextCursor textCursor;
+
+namespace {
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+constexpr Rgb BASE_COLOURS[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                  {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                  {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+constexpr std::uint8_t GREYS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+// Five levels a0 < ... < a4 per block of 24 hues.
+constexpr std::uint8_t LEVELS[9][5] = {
+    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+// The hue wheel of a block as level numbers of red, green and blue.
+constexpr std::uint8_t HUES[24][3] = {
+    {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+    {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+    {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+
+struct PaletteRule {
+  Rgb entries[256] = {};
+
+  constexpr PaletteRule() {
+    for (int i = 0; i < 16; ++i) {
+      entries[i] = BASE_COLOURS[i];
+      entries[16 + i] = {GREYS[i], GREYS[i], GREYS[i]};
+    }
+    for (int block = 0; block < 9; ++block) {
+      for (int hue = 0; hue < 24; ++hue) {
+        const std::uint8_t* a = LEVELS[block];
+        entries[32 + 24 * block + hue] = {a[HUES[hue][0]], a[HUES[hue][1]], a[HUES[hue][2]]};
+      }
+    }
+  }
+};
+constexpr PaletteRule PALETTE_RULE;
+
+// The pixels of one glyph row: bit 7 is the leftmost pixel.
+struct GlyphRows {
+  std::uint8_t pixels[256][8] = {};
+
+  constexpr GlyphRows() {
+    for (int bits = 0; bits < 256; ++bits)
+      for (int x = 0; x < 8; ++x)
+        pixels[bits][x] = (bits & (0x80 >> x)) != 0 ? TEXT_COLOUR : TEXT_BACKGROUND;
+  }
+};
+constexpr GlyphRows GLYPH_ROWS;
+
+}  // namespace
+
+// The table is a C array by contract; it is spelled out from the rule above.
+#define PALETTE_ENTRY(i) \
+  { PALETTE_RULE.entries[i].r, PALETTE_RULE.entries[i].g, PALETTE_RULE.entries[i].b }
+#define PALETTE_4(i) \
+  PALETTE_ENTRY(i), PALETTE_ENTRY(i + 1), PALETTE_ENTRY(i + 2), PALETTE_ENTRY(i + 3)
+#define PALETTE_16(i) PALETTE_4(i), PALETTE_4(i + 4), PALETTE_4(i + 8), PALETTE_4(i + 12)
+#define PALETTE_64(i) PALETTE_16(i), PALETTE_16(i + 16), PALETTE_16(i + 32), PALETTE_16(i + 48)
+const std::uint8_t DEFAULT_PALETTE[256][3] = {PALETTE_64(0), PALETTE_64(64), PALETTE_64(128),
+                                              PALETTE_64(192)};
+#undef PALETTE_64
+#undef PALETTE_16
+#undef PALETTE_4
+#undef PALETTE_ENTRY
+
+namespace {
+
+constexpr int TEXT_WINDOW_ROWS = 24;
+constexpr int CELL = 8;
+
+std::uint8_t* pixelAt(int x, int y) {
+  return &Screen[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
+}
+
+bool onScreen(int x, int y) {
+  return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT;
+}
+
+std::uint8_t colourByte(std::int16_t colour) {
+  return static_cast<std::uint8_t>(colour & 0xFF);
+}
+
+// One row of pixels from x1 to x2 (x1 <= x2), clipped.
+void drawRun(int x1, int x2, int y, std::uint8_t colour) {
+  if (y < 0 || y >= SCREEN_HEIGHT) return;
+  x1 = std::max(x1, 0);
+  x2 = std::min(x2, SCREEN_WIDTH - 1);
+  if (x1 <= x2) std::memset(pixelAt(x1, y), colour, static_cast<std::size_t>(x2 - x1 + 1));
+}
+
+}  // namespace
+
+void setGraphicsMode() {
+  clearScreen();
+}
+
+void clearScreen() {
+  Screen.fill(0);
+  textCursor = TextCursor{};
+}
+
+// Bresenham: at step k along the longer axis the other axis has moved
+// round(k * shorter / longer), halves rounding up, so 45-degree lines are
+// exactly the diagonal. Only the steps inside the screen are walked; the
+// error term of the first one is computed directly.
+void drawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              std::int16_t colour) {
+  const std::uint8_t c = colourByte(colour);
+  if (y1 == y2) {
+    drawRun(std::min(x1, x2), std::max(x1, x2), y1, c);
+    return;
+  }
+  const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+  // a: the longer axis, b: the other; limits are the screen's along each.
+  const int a1 = steep ? y1 : x1, a2 = steep ? y2 : x2;
+  const int b1 = steep ? x1 : y1, b2 = steep ? x2 : y2;
+  const int aLimit = steep ? SCREEN_HEIGHT : SCREEN_WIDTH;
+  const int bLimit = steep ? SCREEN_WIDTH : SCREEN_HEIGHT;
+  const int aStep = a2 > a1 ? 1 : -1, bStep = b2 > b1 ? 1 : -1;
+  const long long along = std::abs(a2 - a1), across = std::abs(b2 - b1);
+
+  // Steps k with a1 + aStep * k on the screen.
+  long long first = aStep > 0 ? -a1 : a1 - (aLimit - 1);
+  long long last = aStep > 0 ? aLimit - 1 - a1 : a1;
+  first = std::max(first, 0LL);
+  last = std::min(last, along);
+  if (first > last) return;
+
+  const long long twiceAlong = 2 * along;
+  long long moved = (2 * first * across + along) / twiceAlong;
+  long long error = (2 * first * across + along) % twiceAlong;
+  for (long long k = first; k <= last; ++k) {
+    const int a = a1 + aStep * static_cast<int>(k);
+    const int b = b1 + bStep * static_cast<int>(moved);
+    const int x = steep ? b : a, y = steep ? a : b;
+    if (b >= 0 && b < bLimit) *pixelAt(x, y) = c;
+    error += 2 * across;
+    if (error >= twiceAlong) {
+      error -= twiceAlong;
+      ++moved;
+    }
+  }
+}
+
+void drawBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+             std::int16_t colour) {
+  drawLine(x1, y2, x2, y2, colour);
+  drawLine(x1, y1, x2, y1, colour);
+  drawLine(x2, y1, x2, y2, colour);
+  drawLine(x1, y1, x1, y2, colour);
+}
+
+void fillBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+             std::int16_t colour) {
+  const std::uint8_t c = colourByte(colour);
+  const int top = std::max<int>(std::min(y1, y2), 0);
+  const int bottom = std::min<int>(std::max(y1, y2), SCREEN_HEIGHT - 1);
+  for (int y = top; y <= bottom; ++y) drawRun(std::min(x1, x2), std::max(x1, x2), y, c);
+}
+
+// Corners off the screen are refused as putImage refuses them: the game never
+// does it, and it keeps an image no larger than the screen.
+Image captureImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  if (!onScreen(x1, y1) || !onScreen(x2, y2)) raiseRuntimeError("Illegal function call");
+  const int left = std::min(x1, x2), top = std::min(y1, y2);
+  const int width = std::abs(x2 - x1) + 1, height = std::abs(y2 - y1) + 1;
+  Image image;
+  image.widthBits = static_cast<std::int16_t>(width * 8);
+  image.height = static_cast<std::int16_t>(height);
+  image.pixels.resize(static_cast<std::size_t>(width * height));
+  for (int row = 0; row < height; ++row)
+    std::memcpy(&image.pixels[static_cast<std::size_t>(row * width)], pixelAt(left, top + row),
+                static_cast<std::size_t>(width));
+  return image;
+}
+
+void putImage(std::int16_t x, std::int16_t y, const Image& image, PutMode mode) {
+  const int width = image.widthBits / 8, height = image.height;
+  const bool fits = width >= 1 && height >= 1 && x >= 0 && y >= 0 && x + width <= SCREEN_WIDTH &&
+                    y + height <= SCREEN_HEIGHT &&
+                    image.pixels.size() >= static_cast<std::size_t>(width * height);
+  if (!fits) raiseRuntimeError("Illegal function call");
+  for (int row = 0; row < height; ++row) {
+    const std::uint8_t* from = &image.pixels[static_cast<std::size_t>(row * width)];
+    std::uint8_t* to = pixelAt(x, y + row);
+    if (mode == PUT_COPY) {
+      std::memcpy(to, from, static_cast<std::size_t>(width));
+    } else {
+      for (int i = 0; i < width; ++i) to[i] = static_cast<std::uint8_t>(to[i] ^ from[i]);
+    }
+  }
+}
+
+std::int16_t readPixel(std::int16_t x, std::int16_t y) {
+  return onScreen(x, y) ? *pixelAt(x, y) : std::int16_t{-1};
+}
+
+namespace {
+
+// A run of the region whose neighbours above and below are still to be explored.
+struct Run {
+  std::int16_t left, right, y;
+};
+
+// Which pixels the current fill has taken: marks equal to fillMark. A new
+// mark per fill spares clearing the whole array each time. A pixel is taken
+// when its run is found, so every pixel is visited once whatever its colour.
+std::array<std::uint8_t, SCREEN_BYTES> taken{};
+std::uint8_t fillMark = 0;
+std::vector<Run> pendingRuns;
+
+void startFill() {
+  if (++fillMark == 0) {
+    taken.fill(0);
+    fillMark = 1;
+  }
+  pendingRuns.clear();
+}
+
+class RegionFill {
+ public:
+  RegionFill(std::uint8_t paint, std::uint8_t border) : paint_(paint), border_(border) {}
+
+  // Takes the run through (x, y), paints it and queues it.
+  void takeRun(int x, int y) {
+    const int row = y * SCREEN_WIDTH;
+    int left = x, right = x;
+    while (left > 0 && open(row + left - 1)) --left;
+    while (right < SCREEN_WIDTH - 1 && open(row + right + 1)) ++right;
+    std::memset(&taken[static_cast<std::size_t>(row + left)], fillMark,
+                static_cast<std::size_t>(right - left + 1));
+    std::memset(&Screen[static_cast<std::size_t>(row + left)], paint_,
+                static_cast<std::size_t>(right - left + 1));
+    try {
+      pendingRuns.push_back(Run{static_cast<std::int16_t>(left), static_cast<std::int16_t>(right),
+                                static_cast<std::int16_t>(y)});
+    } catch (const std::bad_alloc&) {
+      raiseRuntimeError("Out of memory");
+    }
+  }
+
+  // Takes every run of row y that touches the columns left ... right.
+  void takeRunsOfRow(int left, int right, int y) {
+    if (y < 0 || y >= SCREEN_HEIGHT) return;
+    const int row = y * SCREEN_WIDTH;
+    for (int x = left; x <= right; ++x)
+      if (open(row + x)) takeRun(x, y);
+  }
+
+  bool open(int index) const {
+    const auto i = static_cast<std::size_t>(index);
+    return taken[i] != fillMark && Screen[i] != border_;
+  }
+
+ private:
+  std::uint8_t paint_;
+  std::uint8_t border_;
+};
+
+}  // namespace
+
+void paintRegion(std::int16_t x, std::int16_t y, std::int16_t paint, std::int16_t border) {
+  if (!onScreen(x, y) || *pixelAt(x, y) == colourByte(border)) return;
+  startFill();
+  RegionFill fill(colourByte(paint), colourByte(border));
+  fill.takeRun(x, y);
+  // First in, first out: the fill spreads outwards row by row.
+  for (std::size_t next = 0; next < pendingRuns.size(); ++next) {
+    const Run run = pendingRuns[next];
+    fill.takeRunsOfRow(run.left, run.right, run.y - 1);
+    fill.takeRunsOfRow(run.left, run.right, run.y + 1);
+  }
+}
+
+void paintRegion(std::int16_t x, std::int16_t y, std::int16_t paint) {
+  paintRegion(x, y, paint, paint);
+}
+
+namespace {
+
+// Reads up to count bytes, retrying interrupted and partial reads. Returns the
+// bytes read, or -1 with errno set.
+long readFully(int fd, std::uint8_t* into, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(fd, into + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+constexpr std::size_t IMAGE_HEADER_BYTES = 7;
+
+}  // namespace
+
+void loadScreenImage(const Text& fileName) {
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    raiseRuntimeError(errno == ENOENT ? "File not found" : openErrorMessage(errno, false));
+  }
+  std::uint8_t header[IMAGE_HEADER_BYTES];
+  const long headerRead = readFully(fd, header, IMAGE_HEADER_BYTES);
+  long dataRead = 0;
+  std::size_t length = 0;
+  std::vector<std::uint8_t> data;
+  if (headerRead == static_cast<long>(IMAGE_HEADER_BYTES)) {
+    length = static_cast<std::size_t>(header[5] | header[6] << 8);
+    data.resize(length);
+    dataRead = readFully(fd, data.data(), length);
+  }
+  const int readError = errno;
+  close(fd);
+  if (headerRead < 0 || dataRead < 0) raiseRuntimeError(openErrorMessage(readError, false));
+  if (headerRead < static_cast<long>(IMAGE_HEADER_BYTES) || dataRead < static_cast<long>(length))
+    raiseRuntimeError("Bad file mode");
+  std::copy_n(data.begin(), std::min<std::size_t>(length, SCREEN_BYTES), Screen.begin());
+}
+
+void setTextCursor(std::int16_t row, std::int16_t column) {
+  if (row < 1 || row > TEXT_ROWS || column < 1 || column > TEXT_COLUMNS)
+    raiseRuntimeError("Illegal function call");
+  textCursor = TextCursor{row, column};
+}
+
+void newLine() {
+  textCursor.column = 1;
+  if (textCursor.row < TEXT_WINDOW_ROWS) {
+    ++textCursor.row;
+    return;
+  }
+  // Text rows 2 ... 24 move up one row; row 25 stays as it is.
+  constexpr std::size_t ROW_BYTES = CELL * SCREEN_WIDTH;
+  std::memmove(Screen.data(), Screen.data() + ROW_BYTES, (TEXT_WINDOW_ROWS - 1) * ROW_BYTES);
+  std::memset(Screen.data() + (TEXT_WINDOW_ROWS - 1) * ROW_BYTES, TEXT_BACKGROUND, ROW_BYTES);
+  textCursor.row = TEXT_WINDOW_ROWS;
+}
+
+void printCharacter(std::uint8_t code) {
+  if (textCursor.column > TEXT_COLUMNS) newLine();
+  const int left = CELL * (textCursor.column - 1), top = CELL * (textCursor.row - 1);
+  for (int y = 0; y < CELL; ++y)
+    std::memcpy(pixelAt(left, top + y), GLYPH_ROWS.pixels[FONT_8X8[code][y]], CELL);
+  ++textCursor.column;
+}
+
+void printItems(std::initializer_list<PrintItem> items, bool endOfLine) {
+  for (const PrintItem& item : items) {
+    const Text text = std::holds_alternative<Text>(item)
+                          ? std::get<Text>(item)
+                          : numberText(std::get<std::int16_t>(item)) + " ";
+    if (text.empty()) continue;
+    const auto cellsLeft = static_cast<std::size_t>(TEXT_COLUMNS + 1 - textCursor.column);
+    if (text.size() > cellsLeft && textCursor.column != 1) newLine();
+    for (char c : text) printCharacter(static_cast<std::uint8_t>(c));
+  }
+  if (endOfLine) newLine();
+}
+
+void holdDisplayFrame() {
+  platform::host().holdFrame();
+}
