@@ -1,0 +1,67 @@
+#include "platform/headless/headless_host.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/headless/png_writer.h"
+
+namespace platform {
+
+HeadlessHost::HeadlessHost(Script script)
+    : VirtualHost(script.startSeconds), script_(std::move(script)) {}
+
+void HeadlessHost::writeOutput(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+bool HeadlessHost::consoleRedirected() {
+  return isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0;
+}
+
+void HeadlessHost::timeMoved() {
+  while (!quitRequested() && next_ < script_.commands.size() &&
+         script_.commands[next_].atMicroseconds <= elapsedMicroseconds()) {
+    run(script_.commands[next_++]);
+  }
+  // The end of the script ends the run, as closing the window would.
+  if (next_ == script_.commands.size() && elapsedMicroseconds() >= script_.endMicroseconds) {
+    requestQuit();
+  }
+}
+
+void HeadlessHost::run(const ScriptCommand& command) {
+  std::string error;
+  switch (command.action) {
+    case ScriptAction::KEY:
+      keys().push(command.key);
+      return;
+    case ScriptAction::END:
+      requestQuit();
+      return;
+    case ScriptAction::DUMP: {
+      std::FILE* file = std::fopen(command.file.c_str(), "wb");
+      if (file == nullptr || std::fwrite(framePixels(), 1, FRAME_BYTES, file) !=
+                                 static_cast<std::size_t>(FRAME_BYTES)) {
+        error = std::strerror(errno);
+      }
+      if (file != nullptr && std::fclose(file) != 0 && error.empty()) error = std::strerror(errno);
+      break;
+    }
+    case ScriptAction::SHOT:
+      error = writePng(command.file, framePixels(), *framePalette());
+      break;
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "kelmoran: line %d: cannot write '%s': %s\n", command.line,
+                 command.file.c_str(), error.c_str());
+    failed_ = true;
+    requestQuit();
+  }
+}
+
+}  // namespace platform

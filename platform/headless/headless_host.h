@@ -1,0 +1,35 @@
+// The host of `--headless --script FILE` runs: virtual time, with the script's
+// commands run as their time comes, and the program's output on stdout.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/headless/script.h"
+#include "platform/headless/virtual_host.h"
+
+namespace platform {
+
+class HeadlessHost : public VirtualHost {
+ public:
+  explicit HeadlessHost(Script script);
+
+  void writeOutput(std::string_view bytes) override;
+  bool consoleRedirected() override;
+
+  // A dump or a screenshot could not be written (reported on stderr; the run
+  // was ended).
+  bool failed() const { return failed_; }
+
+ protected:
+  void timeMoved() override;
+
+ private:
+  void run(const ScriptCommand& command);
+
+  Script script_;
+  std::size_t next_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace platform

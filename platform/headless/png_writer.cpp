@@ -1,0 +1,65 @@
+#include "platform/headless/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct PngWrite {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWrite() { png_destroy_write_struct(&png, &info); }
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+  *error = message;
+  png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Encodes the rows into the open file; the error text of libpng, if any.
+std::string encode(std::FILE* file, png_bytep* rows) {
+  std::string error;
+  PngWrite write;
+  write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+  if (write.png != nullptr) write.info = png_create_info_struct(write.png);
+  if (write.info == nullptr) return "out of memory";
+  if (setjmp(png_jmpbuf(write.png)) == 0) {
+    png_init_io(write.png, file);
+    png_set_IHDR(write.png, write.info, FRAME_WIDTH, FRAME_HEIGHT, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(write.png, write.info);
+    png_write_image(write.png, rows);
+    png_write_end(write.png, nullptr);
+  }
+  return error;
+}
+
+}  // namespace
+
+std::string writePng(const std::string& path, const std::uint8_t* pixels, const Palette& palette) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(FRAME_BYTES) * 3);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(FRAME_BYTES); ++i) {
+    for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = widenComponent(palette[pixels[i]][c]);
+  }
+  std::vector<png_bytep> rows(FRAME_HEIGHT);
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * FRAME_WIDTH * 3;
+
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return std::strerror(errno);
+  std::string error = encode(file, rows.data());
+  const bool closed = std::fclose(file) == 0;
+  if (!closed && error.empty()) error = std::strerror(errno);
+  return error;
+}
+
+}  // namespace platform

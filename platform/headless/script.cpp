@@ -1,0 +1,217 @@
+#include "platform/headless/script.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "platform/keymap.h"
+#include "platform/scancodes.h"
+
+namespace platform {
+
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  Keystroke key;
+};
+
+constexpr std::array<NamedKey, 22> NAMED_KEYS = {{
+    {"esc", {27, scan::ESCAPE}},
+    {"enter", {13, scan::ENTER}},
+    {"backspace", {8, scan::BACKSPACE}},
+    {"tab", {9, scan::TAB}},
+    {"delete", {0, scan::DELETE}},
+    {"insert", {0, scan::INSERT}},
+    {"home", {0, scan::HOME}},
+    {"end", {0, scan::END}},
+    {"left", {0, scan::LEFT}},
+    {"right", {0, scan::RIGHT}},
+    {"up", {0, scan::UP}},
+    {"down", {0, scan::DOWN}},
+    {"pageup", {0, scan::PAGE_UP}},
+    {"pagedown", {0, scan::PAGE_DOWN}},
+    {"ctrl-left", {0, scan::CTRL_LEFT}},
+    {"ctrl-right", {0, scan::CTRL_RIGHT}},
+    {"ctrl-home", {0, scan::CTRL_HOME}},
+    {"ctrl-end", {0, scan::CTRL_END}},
+    {"ctrl-c", {3, scan::C}},
+    {"ctrl-break", CTRL_BREAK},
+    {"f11", {0, scan::F11}},
+    {"f12", {0, scan::F12}},
+}};
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+class LineError {
+ public:
+  explicit LineError(std::string message) : message(std::move(message)) {}
+  std::string message;
+};
+
+// Splits a line into words and quoted texts ("\"" and "\\" inside quotes);
+// an unquoted '#' starts a comment.
+std::vector<Token> tokenize(std::string_view line) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      Token token{"", true};
+      ++i;
+      while (true) {
+        if (i == line.size()) throw LineError("missing closing quote");
+        if (line[i] == '"') break;
+        if (line[i] == '\\') {
+          if (i + 1 == line.size() || (line[i + 1] != '"' && line[i + 1] != '\\')) {
+            throw LineError("bad escape in quotes (use \\\" or \\\\)");
+          }
+          ++i;
+        }
+        token.text += line[i++];
+      }
+      ++i;
+      tokens.push_back(std::move(token));
+    } else {
+      Token token;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+             line[i] != '#') {
+        token.text += line[i++];
+      }
+      tokens.push_back(std::move(token));
+    }
+  }
+  return tokens;
+}
+
+// A non-negative decimal number of seconds: digits with an optional fraction.
+double parseSeconds(const Token& token, double limit) {
+  const std::string& s = token.text;
+  const bool wellFormed = !token.quoted && !s.empty() &&
+                          s.find_first_not_of("0123456789.") == std::string::npos &&
+                          s.find('.') == s.rfind('.') && s != ".";
+  double value = 0;
+  if (wellFormed) std::from_chars(s.data(), s.data() + s.size(), value);
+  if (!wellFormed || !(value < limit)) throw LineError("bad number of seconds '" + s + "'");
+  return value;
+}
+
+// The text of a quoted argument as character codes: UTF-8 mapped to code page 437.
+std::vector<std::uint8_t> characters(const Token& token) {
+  if (!token.quoted) throw LineError("expected a quoted text, got '" + token.text + "'");
+  const auto codePoints = decodeUtf8(token.text);
+  if (!codePoints) throw LineError("text is not UTF-8");
+  std::vector<std::uint8_t> codes;
+  for (char32_t codePoint : *codePoints) {
+    const auto code = cp437FromUnicode(codePoint);
+    if (!code) throw LineError("character not in code page 437 in \"" + token.text + "\"");
+    codes.push_back(*code);
+  }
+  return codes;
+}
+
+Keystroke namedKey(const std::vector<Token>& args) {
+  const Token& name = args[0];
+  if (name.quoted) {
+    const auto codes = characters(name);
+    if (codes.size() != 1) throw LineError("expected one character in quotes");
+    if (args.size() > 1) throw LineError("unexpected '" + args[1].text + "'");
+    return characterKey(codes[0]);
+  }
+  if (name.text == "code") {
+    if (args.size() != 2) throw LineError("expected 'code N'");
+    const std::string& n = args[1].text;
+    int value = 0;
+    const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), value);
+    if (args[1].quoted || error != std::errc{} || end != n.data() + n.size() || value < 1 ||
+        value > 255) {
+      throw LineError("bad character code '" + n + "' (1 ... 255)");
+    }
+    return characterKey(static_cast<std::uint8_t>(value));
+  }
+  if (args.size() > 1) throw LineError("unexpected '" + args[1].text + "'");
+  for (const NamedKey& named : NAMED_KEYS) {
+    if (named.name == name.text) return named.key;
+  }
+  if (name.text.size() >= 2 && name.text[0] == 'f') {
+    int number = 0;
+    const std::string& n = name.text;
+    const auto [end, error] = std::from_chars(n.data() + 1, n.data() + n.size(), number);
+    if (error == std::errc{} && end == n.data() + n.size() && n[1] != '0' && number >= 1 &&
+        number <= 10) {
+      return {0, static_cast<std::uint8_t>(scan::F1 + number - 1)};
+    }
+  }
+  throw LineError("unknown key '" + name.text + "'");
+}
+
+void expectArguments(const std::vector<Token>& tokens, std::size_t count, const char* usage) {
+  if (tokens.size() != count + 1) throw LineError(std::string("expected '") + usage + "'");
+}
+
+}  // namespace
+
+std::variant<Script, ScriptError> parseScript(std::string_view text) {
+  Script script;
+  std::int64_t now = 0;
+  bool anyCommand = false;
+  int lineNumber = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t stop = text.find('\n', start);
+    if (stop == std::string_view::npos) stop = text.size();
+    const std::string_view line = text.substr(start, stop - start);
+    start = stop + 1;
+    ++lineNumber;
+    try {
+      const std::vector<Token> tokens = tokenize(line);
+      if (tokens.empty()) continue;
+      const Token& command = tokens[0];
+      auto add = [&](ScriptAction action, Keystroke key, std::string file) {
+        script.commands.push_back({now, action, key, std::move(file), lineNumber});
+      };
+      if (command.quoted) throw LineError("unknown command '\"" + command.text + "\"'");
+      if (command.text == "clock") {
+        if (anyCommand) throw LineError("'clock' must come before every other command");
+        expectArguments(tokens, 1, "clock SECONDS");
+        script.startSeconds = parseSeconds(tokens[1], 86400.0);
+      } else if (command.text == "wait") {
+        expectArguments(tokens, 1, "wait SECONDS");
+        // Waits below 10^9 s keep the script's microseconds far from overflow.
+        now += std::llround(parseSeconds(tokens[1], 1.0e9) * 1.0e6);
+      } else if (command.text == "key") {
+        if (tokens.size() < 2) throw LineError("expected 'key KEY'");
+        add(ScriptAction::KEY, namedKey({tokens.begin() + 1, tokens.end()}), "");
+      } else if (command.text == "type") {
+        expectArguments(tokens, 1, "type \"TEXT\"");
+        for (std::uint8_t code : characters(tokens[1])) {
+          add(ScriptAction::KEY, characterKey(code), "");
+        }
+      } else if (command.text == "dump" || command.text == "shot") {
+        expectArguments(tokens, 1, command.text == "dump" ? "dump FILE" : "shot FILE");
+        if (tokens[1].text.empty()) throw LineError("empty file name");
+        add(command.text == "dump" ? ScriptAction::DUMP : ScriptAction::SHOT, {}, tokens[1].text);
+      } else if (command.text == "end") {
+        expectArguments(tokens, 0, "end");
+        add(ScriptAction::END, {}, "");
+      } else {
+        throw LineError("unknown command '" + command.text + "'");
+      }
+      anyCommand = true;
+    } catch (const LineError& error) {
+      return ScriptError{lineNumber, error.message};
+    }
+  }
+  script.endMicroseconds = now;
+  return script;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// Scripts of headless runs: a text of timed commands (keys, screen dumps,
+// screenshots, the end), one a line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/headless/virtual_host.h"
+#include "platform/keybuffer.h"
+
+namespace platform {
+
+enum class ScriptAction { KEY, DUMP, SHOT, END };
+
+struct ScriptCommand {
+  // Virtual time at which the command runs, from the start of the run.
+  std::int64_t atMicroseconds = 0;
+  ScriptAction action = ScriptAction::END;
+  Keystroke key;     // KEY
+  std::string file;  // DUMP and SHOT
+  int line = 0;      // where it was written
+  friend bool operator==(const ScriptCommand&, const ScriptCommand&) = default;
+};
+
+struct Script {
+  double startSeconds = DEFAULT_START_SECONDS;  // time of day at start
+  std::vector<ScriptCommand> commands;          // in order of time
+  std::int64_t endMicroseconds = 0;             // the time after the last wait
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+// Parses a script; the first error stops it.
+std::variant<Script, ScriptError> parseScript(std::string_view text);
+
+}  // namespace platform

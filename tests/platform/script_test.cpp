@@ -1,0 +1,137 @@
+#include "platform/headless/script.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scancodes.h"
+
+namespace {
+
+using platform::Keystroke;
+using platform::parseScript;
+using platform::Script;
+using platform::ScriptAction;
+using platform::ScriptError;
+
+Script parsed(std::string_view text) {
+  auto result = parseScript(text);
+  if (auto* error = std::get_if<ScriptError>(&result)) {
+    ADD_FAILURE() << "line " << error->line << ": " << error->message;
+    return {};
+  }
+  return std::get<Script>(result);
+}
+
+struct KeyCase {
+  const char* line;
+  Keystroke key;
+};
+
+class ScriptKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ScriptKeyTest, GivesThePcKeystroke) {
+  const Script script = parsed(GetParam().line);
+  ASSERT_EQ(script.commands.size(), 1u);
+  EXPECT_EQ(script.commands[0].action, ScriptAction::KEY);
+  EXPECT_EQ(script.commands[0].key, GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKeyForm, ScriptKeyTest,
+    ::testing::Values(
+        KeyCase{"key \"4\"", {'4', 5}}, KeyCase{"key \" \"", {' ', scan::SPACE}},
+        KeyCase{"key \"\\\"\"", {'"', 40}}, KeyCase{"key \"\\\\\"", {'\\', 43}},
+        KeyCase{"key \"#\"", {'#', 4}}, KeyCase{"key \"A\"", {'A', 30}},
+        KeyCase{"key \"é\"", {0x82, 0}}, KeyCase{"key esc", {27, scan::ESCAPE}},
+        KeyCase{"key enter", {13, scan::ENTER}}, KeyCase{"key backspace", {8, scan::BACKSPACE}},
+        KeyCase{"key tab", {9, scan::TAB}}, KeyCase{"key delete", {0, 83}},
+        KeyCase{"key insert", {0, 82}}, KeyCase{"key home", {0, 71}}, KeyCase{"key end", {0, 79}},
+        KeyCase{"key left", {0, 75}}, KeyCase{"key right", {0, 77}}, KeyCase{"key up", {0, 72}},
+        KeyCase{"key down", {0, 80}}, KeyCase{"key pageup", {0, 73}},
+        KeyCase{"key pagedown", {0, 81}}, KeyCase{"key ctrl-left", {0, 115}},
+        KeyCase{"key ctrl-right", {0, 116}}, KeyCase{"key ctrl-home", {0, 119}},
+        KeyCase{"key ctrl-end", {0, 117}}, KeyCase{"key ctrl-c", {3, scan::C}},
+        KeyCase{"key ctrl-break", platform::CTRL_BREAK}, KeyCase{"key f1", {0, 59}},
+        KeyCase{"key f10", {0, 68}}, KeyCase{"key f11", {0, 133}}, KeyCase{"key f12", {0, 134}},
+        KeyCase{"key code 1", {1, 30}}, KeyCase{"key code 27", {27, 1}},
+        KeyCase{"key code 224", {224, 0}}, KeyCase{"key code 255", {255, 0}},
+        KeyCase{"  key   \"5\"   # turn", {'5', 6}}));
+
+TEST(ScriptTest, CommandsRunAtTheTimeTheWaitsBeforeThemAddUpTo) {
+  const Script script = parsed(
+      "# attract cycle\n"
+      "\n"
+      "wait 1.5\n"
+      "dump a.bin\n"
+      "wait 0.001\n"
+      "type \"ab\"\n"
+      "wait 2\n"
+      "shot \"b c.png\"\n"
+      "end\n");
+  ASSERT_EQ(script.commands.size(), 5u);
+  const std::vector<platform::ScriptCommand> expected = {
+      {1500000, ScriptAction::DUMP, {}, "a.bin", 4},
+      {1501000, ScriptAction::KEY, {'a', 30}, "", 6},
+      {1501000, ScriptAction::KEY, {'b', 48}, "", 6},
+      {3501000, ScriptAction::SHOT, {}, "b c.png", 8},
+      {3501000, ScriptAction::END, {}, "", 9},
+  };
+  EXPECT_EQ(script.commands, expected);
+  EXPECT_EQ(script.startSeconds, 43200.0);
+  EXPECT_EQ(parsed("wait 1\nkey esc\nwait 0.25\n").endMicroseconds, 1250000);
+}
+
+TEST(ScriptTest, ClockSetsTheTimeOfDayAtStart) {
+  EXPECT_EQ(parsed("clock 86399.99\nwait 1\n").startSeconds, 86399.99);
+  EXPECT_EQ(parsed("# first\n\nclock 0\n").startSeconds, 0.0);
+  EXPECT_TRUE(parsed("").commands.empty());
+}
+
+struct ErrorCase {
+  const char* text;
+  int line;
+  const char* message;
+};
+
+class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScriptErrorTest, NamesTheLine) {
+  auto result = parseScript(GetParam().text);
+  const auto* error = std::get_if<ScriptError>(&result);
+  ASSERT_NE(error, nullptr) << GetParam().text;
+  EXPECT_EQ(error->line, GetParam().line);
+  EXPECT_EQ(error->message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadScripts, ScriptErrorTest,
+    ::testing::Values(
+        ErrorCase{"wait 1\n\nfoo\n", 3, "unknown command 'foo'"},
+        ErrorCase{"\"wait\" 1\n", 1, "unknown command '\"wait\"'"},
+        ErrorCase{"wait 1\nclock 5\n", 2, "'clock' must come before every other command"},
+        ErrorCase{"clock 5\nclock 6\n", 2, "'clock' must come before every other command"},
+        ErrorCase{"clock 86400\n", 1, "bad number of seconds '86400'"},
+        ErrorCase{"wait -1\n", 1, "bad number of seconds '-1'"},
+        ErrorCase{"wait 1e3\n", 1, "bad number of seconds '1e3'"},
+        ErrorCase{"wait 1.2.3\n", 1, "bad number of seconds '1.2.3'"},
+        ErrorCase{"wait\n", 1, "expected 'wait SECONDS'"},
+        ErrorCase{"wait 1 2\n", 1, "expected 'wait SECONDS'"},
+        ErrorCase{"key\n", 1, "expected 'key KEY'"},
+        ErrorCase{"key escape\n", 1, "unknown key 'escape'"},
+        ErrorCase{"key f13\n", 1, "unknown key 'f13'"},
+        ErrorCase{"key f01\n", 1, "unknown key 'f01'"},
+        ErrorCase{"key \"ab\"\n", 1, "expected one character in quotes"},
+        ErrorCase{"key \"\"\n", 1, "expected one character in quotes"},
+        ErrorCase{"key \"a\n", 1, "missing closing quote"},
+        ErrorCase{"key \"\\n\"\n", 1, "bad escape in quotes (use \\\" or \\\\)"},
+        ErrorCase{"key \"€\"\n", 1, "character not in code page 437 in \"€\""},
+        ErrorCase{"key \"\xff\"\n", 1, "text is not UTF-8"},
+        ErrorCase{"key esc enter\n", 1, "unexpected 'enter'"},
+        ErrorCase{"key code 0\n", 1, "bad character code '0' (1 ... 255)"},
+        ErrorCase{"key code 256\n", 1, "bad character code '256' (1 ... 255)"},
+        ErrorCase{"key code\n", 1, "expected 'code N'"},
+        ErrorCase{"type abc\n", 1, "expected a quoted text, got 'abc'"},
+        ErrorCase{"dump\n", 1, "expected 'dump FILE'"},
+        ErrorCase{"shot \"\"\n", 1, "empty file name"},
+        ErrorCase{"end now\n", 1, "expected 'end'"}));
+
+}  // namespace
