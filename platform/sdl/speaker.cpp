@@ -1,0 +1,180 @@
+#include "platform/sdl/speaker.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "platform/sound/speaker_stream.h"
+
+namespace platform {
+
+namespace {
+
+// About one display frame: a waiter never sleeps longer than that.
+constexpr std::chrono::milliseconds TICK_WAIT_LIMIT{17};
+// At most 512 samples a buffer, so that the sound follows the picture closely.
+constexpr Uint16 BUFFER_SAMPLES = 512;
+
+// The speaker on SDL's audio device: the music ticks run inside the audio
+// callback, so the device's lock is the interrupt flag.
+class DeviceSpeaker final : public ToneDevice {
+ public:
+  DeviceSpeaker() = default;
+  DeviceSpeaker(const DeviceSpeaker&) = delete;
+  DeviceSpeaker& operator=(const DeviceSpeaker&) = delete;
+
+  ~DeviceSpeaker() override {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (initialized_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  // False when there is no audio device to open.
+  bool open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    initialized_ = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(sound::SAMPLE_RATE);
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 1;
+    wanted.samples = BUFFER_SAMPLES;
+    wanted.callback = &DeviceSpeaker::callback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) return false;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  void lock() override { SDL_LockAudioDevice(device_); }
+  void unlock() override { SDL_UnlockAudioDevice(device_); }
+  void startMusicTimer(TickHandler handler) override { handler_ = handler; }
+  void stopMusicTimer() override { handler_ = nullptr; }
+  void setSpeaker(bool on, std::uint16_t divisor) override { stream_.setSpeaker(on, divisor); }
+
+  void waitForTick() override {
+    std::unique_lock<std::mutex> guard(tickMutex_);
+    if (handler_ == nullptr) return;
+    const std::uint64_t seen = ticks_;
+    tickSignal_.wait_for(guard, TICK_WAIT_LIMIT,
+                         [&] { return ticks_ != seen || handler_ == nullptr; });
+  }
+
+ private:
+  static void callback(void* self, Uint8* stream, int bytes) {
+    static_cast<DeviceSpeaker*>(self)->fill(reinterpret_cast<float*>(stream),
+                                            static_cast<std::size_t>(bytes) / sizeof(float));
+  }
+
+  void fill(float* out, std::size_t count) {
+    bool ticked = false;
+    stream_.render(out, count, [&] {
+      if (const TickHandler handler = handler_) {
+        handler();
+        ticked = true;
+      }
+    });
+    if (ticked) {
+      {
+        std::lock_guard<std::mutex> guard(tickMutex_);
+        ++ticks_;
+      }
+      tickSignal_.notify_all();
+    }
+  }
+
+  bool initialized_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  sound::SpeakerStream stream_;
+  std::atomic<TickHandler> handler_{nullptr};
+  std::mutex tickMutex_;
+  std::condition_variable tickSignal_;
+  std::uint64_t ticks_ = 0;
+};
+
+// No sound, but the same ticks from the monotonic clock, so that tunes keep
+// their lengths and the game its pace. A mutex is the interrupt flag.
+class ClockSpeaker final : public ToneDevice {
+ public:
+  ClockSpeaker() : thread_([this] { run(); }) {}
+  ClockSpeaker(const ClockSpeaker&) = delete;
+  ClockSpeaker& operator=(const ClockSpeaker&) = delete;
+
+  ~ClockSpeaker() override {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      quit_ = true;
+    }
+    signal_.notify_all();
+    thread_.join();
+  }
+
+  void lock() override { mutex_.lock(); }
+  void unlock() override { mutex_.unlock(); }
+
+  void startMusicTimer(TickHandler handler) override {
+    handler_ = handler;
+    signal_.notify_all();
+  }
+  void stopMusicTimer() override { handler_ = nullptr; }
+  void setSpeaker(bool, std::uint16_t) override {}
+
+  void waitForTick() override {
+    std::unique_lock<std::mutex> guard(mutex_);
+    if (handler_ == nullptr) return;
+    const std::uint64_t seen = ticks_;
+    signal_.wait_for(guard, TICK_WAIT_LIMIT, [&] { return ticks_ != seen || handler_ == nullptr; });
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void run() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    while (!quit_) {
+      if (handler_ == nullptr) {
+        signal_.wait(guard, [&] { return quit_ || handler_ != nullptr; });
+        // A start restarts the timer: the first tick comes one tick later.
+        start_ = Clock::now();
+        count_ = 1;
+        continue;
+      }
+      const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(count_ * MUSIC_TICK_SECONDS));
+      if (Clock::now() < due) {
+        signal_.wait_until(guard, due);
+        continue;
+      }
+      ++count_;
+      handler_();
+      ++ticks_;
+      signal_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable signal_;
+  TickHandler handler_ = nullptr;
+  bool quit_ = false;
+  std::uint64_t ticks_ = 0;
+  Clock::time_point start_;
+  std::int64_t count_ = 1;
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<ToneDevice> openSpeaker(bool mute) {
+  if (!mute) {
+    auto speaker = std::make_unique<DeviceSpeaker>();
+    if (speaker->open()) return speaker;
+  }
+  return std::make_unique<ClockSpeaker>();
+}
+
+}  // namespace platform

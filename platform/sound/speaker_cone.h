@@ -1,0 +1,47 @@
+// The PC speaker as a listener hears it: timer channel 2 behind the gate, a
+// band-limited square wave, a short fade where the gate opens and closes, the
+// small cone's high-pass and low-pass, at a moderate volume.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/sound/band_limited.h"
+#include "platform/sound/timer_channel.h"
+
+namespace platform::sound {
+
+inline constexpr std::int64_t SAMPLE_RATE = 48000;
+inline constexpr std::int64_t TIMER_HZ = 1193182;
+// A quarter of full scale: a raw full-scale square wave is deafening.
+inline constexpr double DEFAULT_VOLUME = 0.25;
+
+class SpeakerCone {
+ public:
+  explicit SpeakerCone(double volume = DEFAULT_VOLUME) : volume_(volume) {}
+
+  // The gate and the channel's count from time on, in timer periods. Times
+  // never go back and never lie before the last rendered sample.
+  void set(std::int64_t time, bool on, std::uint16_t divisor);
+  // The next sample.
+  float render();
+  // Samples rendered so far.
+  std::int64_t samples() const { return sample_; }
+
+ private:
+  // Feeds the channel's edges before time (in units of 1 / (TIMER_HZ * SAMPLE_RATE) s).
+  void takeEdgesBefore(std::int64_t units);
+
+  static_assert(STEP_DELAY < 64);
+  TimerChannel channel_;
+  BandLimitedSteps steps_;
+  double volume_;
+  bool gate_ = false;
+  std::uint64_t gateHistory_ = 0;
+  double gain_ = 0.0;
+  double lastInput_ = 0.0;
+  double highPass_ = 0.0;
+  double lowPass_ = 0.0;
+  std::int64_t sample_ = 0;
+};
+
+}  // namespace platform::sound
