@@ -1,0 +1,84 @@
+// The Linux program: reads the command line, sets up the host (a window, or a
+// scripted headless run) and runs the game on it.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/options.h"
+#include "app/program.h"
+#include "platform/headless/headless_host.h"
+#include "platform/sdl/sdl_host.h"
+#include "runtime/screen.h"
+#include "runtime/services.h"
+
+namespace {
+
+// The script of a headless run, or nullptr after reporting why there is none.
+std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::error_code ignored;
+  if (!file || std::filesystem::is_directory(path, ignored)) {
+    std::cerr << "kelmoran: cannot read script '" << path << "'\n";
+    return nullptr;
+  }
+  auto parsed = platform::parseScript(text.str());
+  if (const auto* error = std::get_if<platform::ScriptError>(&parsed)) {
+    std::cerr << path << ':' << error->line << ": " << error->message << '\n';
+    return nullptr;
+  }
+  return std::make_unique<platform::HeadlessHost>(std::get<platform::Script>(std::move(parsed)));
+}
+
+int runOn(platform::Host& host) {
+  platform::setHost(&host);
+  host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
+  startServices();
+  // A key wait in the error report can itself end the program, hence two levels.
+  try {
+    try {
+      runProgram();
+    } catch (RuntimeError& e) {
+      return reportRuntimeError(e);
+    }
+  } catch (ProgramEnd& e) {
+    return e.status;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = parseOptions(argc, argv, error);
+  if (!options) {
+    std::cerr << "kelmoran: " << error << "\n\n" << usageText();
+    return 2;
+  }
+  if (options->help) {
+    std::cout << usageText();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "kelmoran " KELMORAN_VERSION "\n";
+    return 0;
+  }
+  if (options->headless) {
+    const auto host = openHeadlessHost(options->script);
+    if (!host) return 2;
+    const int status = runOn(*host);
+    return host->failed() ? 1 : status;
+  }
+  std::unique_ptr<platform::Host> host;
+  try {
+    host = platform::openSdlHost({options->scale, options->fullscreen, options->mute});
+  } catch (const std::runtime_error& e) {
+    std::cerr << "kelmoran: " << e.what() << '\n';
+    return 1;
+  }
+  return runOn(*host);
+}
