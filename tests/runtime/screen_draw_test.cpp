@@ -100,10 +100,11 @@ TEST_F(ScreenDrawTest, ClippingKeepsThePixelsOfTheWholeLine) {
     std::int16_t x1, y1, x2, y2, dx, dy;
   };
   const Case cases[] = {
-      {-100, 20, 200, 90, 110, 0},                              // shallow, off the left
-      {200, 90, -100, 20, 110, 0},                              // the same, drawn the other way
-      {20, -60, 90, 120, 0, 70},                                // steep, off the top
-      {90, 120, 20, -60, 0, 70},   {250, 30, 390, 77, -71, 0},  // shallow, off the right
+      {-100, 20, 200, 90, 110, 0},  // shallow, off the left
+      {200, 90, -100, 20, 110, 0},  // the same, drawn the other way
+      {20, -60, 90, 120, 0, 70},    // steep, off the top
+      {90, 120, 20, -60, 0, 70},    // the same, drawn the other way
+      {250, 30, 390, 77, -71, 0},   // shallow, off the right
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
