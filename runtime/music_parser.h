@@ -30,6 +30,7 @@ struct QueueEntry {
   std::uint8_t kind = ENTRY_NOTE;
   std::uint16_t ticks = 0;
   std::uint16_t divisor = 0;
+  bool operator==(const QueueEntry&) const = default;
 };
 
 // Frequencies of octave 6, "C" to "B".
