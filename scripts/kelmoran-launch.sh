@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Starts the game in the player's own directory, where its data files live:
+# missing ones are copied from the repository, existing ones are kept.
+set -euo pipefail
+
+REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BINARY="${KELMORAN_BINARY:-$REPO/build/kelmoran}"
+PLACE="${XDG_DATA_HOME:-$HOME/.local/share}/kelmoran"
+
+mkdir -p "$PLACE"
+for file in klmoran.bin hi.dat; do
+  if [ ! -e "$PLACE/$file" ]; then
+    cp "$REPO/data/$file" "$PLACE/$file"
+  fi
+done
+cd "$PLACE"
+exec "$BINARY" "$@"
