@@ -5,6 +5,10 @@ set -euo pipefail
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BINARY="${KELMORAN_BINARY:-$REPO/build/kelmoran}"
+case "$BINARY" in
+  /*) ;;
+  */*) BINARY="$PWD/$BINARY" ;; # still found after the cd below
+esac
 PLACE="${XDG_DATA_HOME:-$HOME/.local/share}/kelmoran"
 
 mkdir -p "$PLACE"
