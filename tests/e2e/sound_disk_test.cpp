@@ -1,0 +1,106 @@
+// The real program with SDL's disk audio driver: a few seconds of the attract
+// cycle, whose random boards of two colours soon clear a group, and the chain
+// tune found in the samples it wrote.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double SAMPLE_RATE = 48000.0;
+// One note of the tunes: 6 music ticks.
+constexpr double NOTE_SAMPLES = 6 * 2048.0 / 1193182.0 * SAMPLE_RATE;
+
+// Runs the program in dir for the given time, then asks it to end as a window
+// manager would; returns its exit status.
+int runFor(const fs::path& dir, std::chrono::milliseconds time) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "audio.raw").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    execl(KELMORAN_BINARY, KELMORAN_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(time);
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<float> readSamples(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// The pitch over a span from the spacing of its rising zero crossings.
+double pitch(const std::vector<float>& s, std::size_t from, std::size_t to) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (std::size_t i = from + 1; i < to && i < s.size(); ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      const double at = static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+      if (first < 0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0.0 : (crossings - 1) * SAMPLE_RATE / (last - first);
+}
+
+TEST(SoundOnDisk, AttractCyclePlaysTheChainTune) {
+  const fs::path dir = fs::temp_directory_path() / ("kelmoran_sound_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (const char* name : {"klmoran.bin", "hi.dat"}) {
+    fs::copy_file(fs::path(KELMORAN_SOURCE_DIR) / "data" / name, dir / name,
+                  fs::copy_options::overwrite_existing);
+  }
+  EXPECT_EQ(runFor(dir, std::chrono::milliseconds(4000)), 0);
+  const std::vector<float> samples = readSamples(dir / "audio.raw");
+  fs::remove_all(dir);
+  // The disk driver keeps the pace of a real device.
+  ASSERT_GT(samples.size(), 2 * SAMPLE_RATE);
+
+  float loudest = 0;
+  for (float v : samples) {
+    ASSERT_TRUE(std::isfinite(v));
+    loudest = std::max(loudest, std::fabs(v));
+  }
+  EXPECT_GT(loudest, 0.1F);
+  EXPECT_LT(loudest, 0.7F);  // a moderate volume
+
+  // The first group's tune: note 61 (2093 Hz), then falling by three semitones.
+  const double falling[8] = {2093, 1760, 1480, 1245, 1047, 880, 740, 622};
+  const auto window = static_cast<std::size_t>(NOTE_SAMPLES / 2);
+  bool found = false;
+  for (std::size_t start = 0; !found && start + 8 * NOTE_SAMPLES < samples.size(); start += 16) {
+    if (std::fabs(pitch(samples, start, start + window) - falling[0]) > falling[0] * 0.005)
+      continue;
+    found = true;
+    for (int e = 1; e < 8; ++e) {
+      const auto from = static_cast<std::size_t>(static_cast<double>(start) + e * NOTE_SAMPLES);
+      found =
+          found && std::fabs(pitch(samples, from, from + window) - falling[e]) < falling[e] * 0.01;
+    }
+  }
+  EXPECT_TRUE(found) << "no chain tune in " << samples.size() << " samples";
+}
+
+}  // namespace
