@@ -1,0 +1,228 @@
+#include "scores/highscores.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/board.h"
+#include "view/view_support.h"
+
+// Found by the tests' comparisons through the entry's own namespace.
+bool operator==(const HighScoreEntry& a, const HighScoreEntry& b) {
+  return a.name == b.name && a.level == b.level && a.score == b.score;
+}
+void PrintTo(const HighScoreEntry& e, std::ostream* out) {
+  *out << '"' << e.name << "\" \"" << e.level << "\" \"" << e.score << '"';
+}
+
+namespace {
+
+using view_test::readFile;
+using view_test::textAt;
+using view_test::writeFile;
+
+std::string line(std::string name, const std::string& level, const std::string& score) {
+  name.resize(20, ' ');
+  return name + level + " " + score + "\r\n";
+}
+
+std::string fileOf(const std::vector<HighScoreEntry>& entries) {
+  std::string bytes;
+  for (const HighScoreEntry& e : entries) bytes += line(e.name, e.level, e.score);
+  return bytes;
+}
+
+std::vector<HighScoreEntry> entriesWithScores(const std::vector<std::string>& scores) {
+  std::vector<HighScoreEntry> entries;
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    std::string name = "Name " + std::to_string(i);
+    name.resize(20, ' ');
+    entries.push_back({name, "1", scores[i]});
+  }
+  return entries;
+}
+
+std::vector<HighScoreEntry> table() {
+  return {HighScoreTable.begin(), HighScoreTable.end()};
+}
+
+class HighScoresTest : public view_test::ScriptedFixture {
+ protected:
+  void SetUp() override {
+    ScriptedFixture::SetUp();
+    resetGameRecords();
+    HighScoreTable.fill({});
+    host.onTime = [this] { feed(); };
+  }
+  // The table on disk and in memory, as after start-up.
+  void install(const std::vector<HighScoreEntry>& entries) {
+    writeFile("hi.dat", fileOf(entries));
+    loadHighScores();
+  }
+  // Keys as a typist gives them: no more at a time than the keyboard buffer holds.
+  void type(const std::string& keys) {
+    pending += keys;
+    feed();
+  }
+  void feed() {
+    while (!pending.empty() && host.keys().push({static_cast<std::uint8_t>(pending[0]), 0})) {
+      pending.erase(0, 1);
+    }
+  }
+  void endGame(std::int16_t score, std::int16_t colours) {
+    GameState.score = score;
+    GameState.colourCount = colours;
+    enterHighScore();
+  }
+
+  view_test::ScratchDirectory directory;
+  std::string pending;
+};
+
+TEST_F(HighScoresTest, LoadTakesTheFixedColumnsOfTenLines) {
+  writeFile("hi.dat", line("ANNA", "3", "00450") + "Bob                 2x00120 and more\r\n" +
+                          "short\r\n" + std::string(6, '\r') + "\r\n" + "never read\r\n");
+  loadHighScores();
+  EXPECT_EQ(HighScoreTable[0], (HighScoreEntry{"ANNA" + std::string(16, ' '), "3", "00450"}));
+  EXPECT_EQ(HighScoreTable[1], (HighScoreEntry{"Bob" + std::string(17, ' '), "2", "00120"}));
+  EXPECT_EQ(HighScoreTable[2], (HighScoreEntry{"short", "", ""}));
+  EXPECT_EQ(HighScoreTable[9], (HighScoreEntry{"", "", ""}));
+}
+
+TEST_F(HighScoresTest, LoadFailsWithoutAFullFile) {
+  struct Case {
+    const char* content;  // nullptr: no file at all
+    const char* message;
+  };
+  const Case cases[] = {{nullptr, "File not found"},
+                        {"one\r\ntwo\r\nthree\r\n", "Input past end of file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::filesystem::remove("hi.dat");
+    if (c.content != nullptr) writeFile("hi.dat", c.content);
+    try {
+      loadHighScores();
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.message, c.message);
+    }
+  }
+}
+
+TEST_F(HighScoresTest, QualifiesAgainstAllTenEntries) {
+  const std::vector<std::string> descending = {"00900", "00800", "00700", "00600", "00500",
+                                               "00400", "00300", "00200", "00100", "00050"};
+  const std::vector<std::string> unsorted = {"00100", "00900", "00800", "00700", "00600",
+                                             "00500", "00400", "00300", "00200", "00050"};
+  const std::vector<std::string> zeros(10, "00000");
+  const std::vector<std::string> odd = {"00900", "00900", "00900", "",      "00900",
+                                        "abc",   "00900", "00900", "00900", "00900"};
+  struct Case {
+    const std::vector<std::string>& scores;
+    std::int16_t score;
+    int place;  // -1: does not qualify
+  };
+  const Case cases[] = {
+      {descending, 850, 1}, {descending, 800, 2}, {descending, 50, -1},     {descending, 51, 9},
+      {descending, 901, 0}, {zeros, 0, -1},       {zeros, -5, -1},          {unsorted, 500, 0},
+      {odd, 1, 3},          {odd, 0, -1},         {descending, -32768, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.score << " against " << c.scores[0]);
+    const std::vector<HighScoreEntry> before = entriesWithScores(c.scores);
+    install(before);
+    host.keys().clear();
+    type("NEW\r");
+    endGame(c.score, 3);
+    std::vector<HighScoreEntry> expected = before;
+    if (c.place >= 0) {
+      expected.insert(
+          expected.begin() + c.place,
+          {"NEW" + std::string(17, ' '), "2",
+           std::string(5 - std::to_string(c.score).size(), '0') + std::to_string(c.score)});
+      expected.pop_back();
+      EXPECT_TRUE(host.keys().empty());
+    } else {
+      // No prompt, no line entry: the keys are still waiting.
+      EXPECT_EQ(host.keys().size(), 4);
+    }
+    EXPECT_EQ(table(), expected);
+    EXPECT_EQ(readFile("hi.dat"), fileOf(expected));
+  }
+}
+
+TEST_F(HighScoresTest, StoresTheNameInTwentyColumnsAndTheScoreInFive) {
+  struct Case {
+    const char* typed;
+    std::int16_t score;
+    std::string name;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"Bo\r", 7, "Bo" + std::string(18, ' '), "00007"},
+      {"Abcdefghijklmnopqrstuvwxy\r", 12345, "Abcdefghijklmnopqrst", "12345"},
+      {"\r", 450, std::string(20, ' '), "00450"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    install(entriesWithScores(std::vector<std::string>(10, "00005")));
+    type(c.typed);
+    endGame(c.score, 4);
+    EXPECT_EQ(HighScoreTable[0], (HighScoreEntry{c.name, "3", c.stored}));
+    const std::string file = readFile("hi.dat");
+    ASSERT_EQ(file.size(), 290u);
+    EXPECT_EQ(file.substr(0, 29), c.name + "3 " + c.stored + "\r\n");
+  }
+}
+
+TEST_F(HighScoresTest, LevelsOfTwoDigitsKeepTheColumnsAndReadBack) {
+  install(entriesWithScores(std::vector<std::string>(10, "00005")));
+  type("Zed\r");
+  endGame(7, 13);
+  EXPECT_EQ(HighScoreTable[0].level, "12");
+  const std::string file = readFile("hi.dat");
+  EXPECT_EQ(file.substr(0, 30), "Zed" + std::string(17, ' ') + "1 000072\r\n");
+  EXPECT_EQ(file.size(), 291u);
+  HighScoreTable.fill({});
+  loadHighScores();
+  EXPECT_EQ(HighScoreTable[0], (HighScoreEntry{"Zed" + std::string(17, ' '), "12", "00007"}));
+  EXPECT_EQ(HighScoreTable[1].level, "1");
+}
+
+TEST_F(HighScoresTest, AsksForTheNameBesideTheWell) {
+  install(entriesWithScores(std::vector<std::string>(10, "00005")));
+  std::string prompt;
+  std::string echoed;
+  host.onTime = [&] {
+    if (prompt.empty()) {
+      prompt = textAt(19, 13, 24);
+      type("Ann");
+    } else if (echoed.empty() && view_test::characterAt(20, 15) == 'n') {
+      echoed = textAt(20, 13, 3);
+      type("\r");
+    }
+  };
+  endGame(100, 2);
+  EXPECT_EQ(prompt, "High Score - ENTER NAME!");
+  EXPECT_EQ(echoed, "Ann");
+  EXPECT_EQ(HighScoreTable[0].name, "Ann" + std::string(17, ' '));
+}
+
+TEST_F(HighScoresTest, BlanksThePromptRowsInEveryCase) {
+  for (std::int16_t score : {1, 100}) {
+    SCOPED_TRACE(score);
+    install(entriesWithScores(std::vector<std::string>(10, "00005")));
+    for (std::int16_t row : {19, 20}) {
+      setTextCursor(row, 1);
+      printItems({Text(40, 'X')}, false);
+    }
+    host.keys().clear();
+    type("Ann\r");
+    endGame(score, 2);
+    EXPECT_EQ(textAt(19, 1, 40), std::string(12, 'X') + std::string(24, ' ') + "XXXX");
+    EXPECT_EQ(textAt(20, 1, 40), std::string(12, 'X') + std::string(27, ' ') + "X");
+  }
+}
+
+}  // namespace
