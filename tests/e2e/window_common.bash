@@ -1,0 +1,69 @@
+# Shared by the window tests: a scratch directory with the data files, a
+# private Xvfb display, and the real program started on it. Sourced.
+set -euo pipefail
+BINARY="$(realpath "$1")"
+SOURCE="$2"
+
+scratch="$(mktemp -d)"
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$scratch"/*.log; do
+    [ -f "$log" ] && { echo "--- $log"; cat "$log"; } >&2
+  done
+  exit 1
+}
+
+mkdir "$scratch/run"
+cp "$SOURCE/data/klmoran.bin" "$SOURCE/data/hi.dat" "$scratch/run/"
+
+# Xvfb picks a free display and writes its number to fd 3.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+    >"$scratch/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    if [ -s "$scratch/display" ]; then
+      export DISPLAY=":$(cat "$scratch/display")"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "Xvfb did not start"
+}
+
+# Starts the program in the scratch directory: start_game [launcher...]
+start_game() {
+  (cd "$scratch/run" && exec env SDL_AUDIODRIVER=dummy "$@" "$BINARY" \
+    >"$scratch/game-out.log" 2>"$scratch/game-err.log") &
+  game_pid=$!
+  window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
+    fail "no window appeared"
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+}
+
+# Waits up to $1 seconds for the program to end; sets game_status.
+wait_for_end() {
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+      game_status=0
+      wait "$game_pid" || game_status=$?
+      game_pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end within $1 s"
+}
+
+# The CPU time (user + system) of the program so far, in clock ticks.
+cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
