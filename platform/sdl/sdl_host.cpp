@@ -301,7 +301,7 @@ void SdlHost::present() {
   // With vsync the present returns at a refresh; the next one is a period on.
   // Due a little early, so that its present just meets that refresh.
   presentedAt_ = now();
-  nextFrame_ = presentedAt_ + framePeriod_ * 3 / 4;
+  nextFrame_ = presentedAt_ + framePeriod_ - framePeriod_ / 8;
 }
 
 void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {

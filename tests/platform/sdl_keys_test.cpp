@@ -1,0 +1,80 @@
+#include "platform/sdl/sdl_keys.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::KeyPress;
+using platform::mapKeyDown;
+
+struct Case {
+  const char* what;
+  SDL_Scancode scancode;
+  SDL_Keycode sym;
+  Uint16 mod;
+  KeyPress press;
+};
+
+KeyPress key(int character, int scanCode) {
+  return {KeyPress::KEY,
+          {static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scanCode)}};
+}
+const KeyPress TEXT{KeyPress::TEXT, {}};
+const KeyPress NONE{KeyPress::NONE, {}};
+const KeyPress FULLSCREEN{KeyPress::TOGGLE_FULLSCREEN, {}};
+
+TEST(SdlKeysTest, KeyPressesBecomePcKeystrokes) {
+  const Case cases[] = {
+      {"letter comes as text", SDL_SCANCODE_A, SDLK_a, KMOD_NONE, TEXT},
+      {"shifted digit comes as text", SDL_SCANCODE_4, SDLK_4, KMOD_LSHIFT, TEXT},
+      {"space comes as text", SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, TEXT},
+      {"AltGr types characters", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, TEXT},
+      {"escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, key(27, 1)},
+      {"enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, key(13, 28)},
+      {"ctrl-enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, key(10, 28)},
+      {"keypad enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, key(13, 28)},
+      {"alt-enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, FULLSCREEN},
+      {"alt-keypad enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, FULLSCREEN},
+      {"backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, key(8, 14)},
+      {"tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_NONE, key(9, 15)},
+      {"shift-tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, key(0, 15)},
+      {"left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, key(0, 75)},
+      {"ctrl-left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_RCTRL, key(0, 115)},
+      {"ctrl-right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LCTRL, key(0, 116)},
+      {"ctrl-home", SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LCTRL, key(0, 119)},
+      {"ctrl-end", SDL_SCANCODE_END, SDLK_END, KMOD_LCTRL, key(0, 117)},
+      {"up", SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE, key(0, 72)},
+      {"page down", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, key(0, 81)},
+      {"insert", SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_NONE, key(0, 82)},
+      {"delete", SDL_SCANCODE_DELETE, SDLK_DELETE, KMOD_NONE, key(0, 83)},
+      {"keypad 4 without NumLock", SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NONE, key('4', 75)},
+      {"keypad 5 with NumLock", SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NUM, key('5', 76)},
+      {"keypad 6, shifted", SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_LSHIFT, key('6', 77)},
+      {"keypad 0", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NONE, key('0', 82)},
+      {"f1", SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, key(0, 59)},
+      {"f10", SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, key(0, 68)},
+      {"shift-f1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT, key(0, 84)},
+      {"ctrl-f10", SDL_SCANCODE_F10, SDLK_F10, KMOD_LCTRL, key(0, 103)},
+      {"alt-f1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LALT, key(0, 104)},
+      {"f11", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, key(0, 133)},
+      {"shift-f12", SDL_SCANCODE_F12, SDLK_F12, KMOD_RSHIFT, key(0, 136)},
+      {"ctrl-c", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, key(3, 46)},
+      {"ctrl-a", SDL_SCANCODE_A, SDLK_a, KMOD_RCTRL, key(1, 30)},
+      {"ctrl-z", SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL, key(26, 44)},
+      {"ctrl-]", SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, KMOD_LCTRL, key(29, 27)},
+      {"ctrl-1 types nothing", SDL_SCANCODE_1, SDLK_1, KMOD_LCTRL, NONE},
+      {"ctrl-pause is ctrl-break", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL, key(0, 0)},
+      {"ctrl-scroll lock is ctrl-break", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_LCTRL,
+       key(0, 0)},
+      {"alt-x", SDL_SCANCODE_X, SDLK_x, KMOD_LALT, key(0, 45)},
+      {"alt-1", SDL_SCANCODE_1, SDLK_1, KMOD_LALT, key(0, 120)},
+      {"alt-0", SDL_SCANCODE_0, SDLK_0, KMOD_LALT, key(0, 129)},
+      {"alt-comma", SDL_SCANCODE_COMMA, SDLK_COMMA, KMOD_LALT, NONE},
+      {"shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, TEXT},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mapKeyDown(c.scancode, c.sym, c.mod), c.press) << c.what;
+  }
+}
+
+}  // namespace
