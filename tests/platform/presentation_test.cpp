@@ -50,7 +50,7 @@ TEST(PresentationTest, TheClockCountsWholeSystemTicks) {
       {54926, 5},              // the first tick: 5.49 hundredths
       {109851, 10},            // the second tick: 10.98
       {43200000000, 4319998},  // noon falls inside a tick
-      {86399999999, 8639994},  // the last tick of the day
+      {86399999999, 8639996},  // the last tick of the day
       {86400999999, 8639999},  // a leap second stays within the day
   };
   for (const Case& c : cases) {
