@@ -184,7 +184,9 @@ void runGame() {
   do {
     updateTicker();
     piece.drawnCells = cellPlaces(piece);
-    if (piece.dropping || fallDue(piece)) fallStep(piece);
+    // The clock is read in every pass, dropping or not.
+    const bool due = fallDue(piece);
+    if (piece.dropping || due) fallStep(piece);
     actOnKey(piece, pollKey());
     redraw(piece);
   } while (GameState.gameOver != 1);
