@@ -1,0 +1,338 @@
+#include "runtime/textfile.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RuntimeError& error) {
+    return error.message;
+  }
+  return "";
+}
+
+void putBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> namesIn(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(directory))
+    names.push_back(item.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs the call in a child process and hands back what it returns.
+std::string inChild(const std::function<std::string()>& call) {
+  int channel[2];
+  if (pipe(channel) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const std::string result = call();
+    if (write(channel[1], result.data(), result.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string result;
+  char chunk[256];
+  for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) result.append(chunk, n);
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  return result;
+}
+
+constexpr uid_t NOBODY = 65534;
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "textfile_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+    fs::permissions(directory, fs::perms::all);
+  }
+  void TearDown() override {
+    closeAllFiles();
+    fs::permissions(directory, fs::perms::all);
+    fs::remove_all(directory);
+  }
+
+  std::string path(const std::string& name) const { return (directory / name).string(); }
+
+  fs::path directory;
+};
+
+TEST_F(TextFileTest, WriteTextAddsNothingAndEndLineAddsCrLf) {
+  openForWriting(path("hi.dat"));
+  writeText("ab");
+  endLine();
+  closeFile();
+  EXPECT_EQ(bytesOf(path("hi.dat")), "ab\r\n");
+}
+
+TEST_F(TextFileTest, LinesComeBackAsWritten) {
+  const std::vector<std::string> lines = {"first", "", std::string(1500, 'x'), "  last  "};
+  openForWriting(path("lines.txt"));
+  for (const auto& line : lines) {
+    writeText(line);
+    endLine();
+  }
+  closeFile();
+  openForReading(path("lines.txt"));
+  for (const auto& line : lines) EXPECT_EQ(readLine(), line);
+  EXPECT_EQ(errorOf([] { readLine(); }), "Input past end of file");
+  closeFile();
+}
+
+TEST_F(TextFileTest, RewriteReplacesTheOldFileOnlyWhenClosed) {
+  putBytes(path("hi.dat"), "old table\r\n");
+  fs::permissions(path("hi.dat"), fs::perms::owner_read | fs::perms::owner_write);
+  openForWriting(path("hi.dat"));
+  writeText(std::string(2000, 'n'));  // several buffers written out
+  EXPECT_EQ(bytesOf(path("hi.dat")), "old table\r\n");
+  closeFile();
+  EXPECT_EQ(bytesOf(path("hi.dat")), std::string(2000, 'n'));
+  EXPECT_EQ(fs::status(path("hi.dat")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(namesIn(directory), std::vector<std::string>{"hi.dat"});
+}
+
+TEST_F(TextFileTest, OpeningAndClosingLeavesAnEmptyFile) {
+  putBytes(path("hi.dat"), "old");
+  openForWriting(path("hi.dat"));
+  closeFile();
+  EXPECT_EQ(bytesOf(path("hi.dat")), "");
+  openForWriting(path("new.dat"));
+  closeAllFiles();
+  EXPECT_TRUE(fs::exists(path("new.dat")));
+  EXPECT_EQ(fs::status(path("new.dat")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+TEST_F(TextFileTest, RewriteThroughASymbolicLinkKeepsTheLink) {
+  putBytes(path("real.dat"), "old");
+  fs::create_symlink(path("real.dat"), path("hi.dat"));
+  openForWriting(path("hi.dat"));
+  writeText("new");
+  closeFile();
+  EXPECT_TRUE(fs::is_symlink(path("hi.dat")));
+  EXPECT_EQ(bytesOf(path("real.dat")), "new");
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;  // then "Input past end of file"
+};
+
+class ReadLineTest : public TextFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadLineTest, SplitsLinesAtCarriageReturns) {
+  putBytes(path("in.txt"), GetParam().bytes);
+  openForReading(path("in.txt"));
+  for (const auto& line : GetParam().lines) EXPECT_EQ(readLine(), line);
+  EXPECT_EQ(errorOf([] { readLine(); }), "Input past end of file");
+  EXPECT_EQ(errorOf([] { readLine(); }), "Input past end of file");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadLineTest,
+    ::testing::Values(ReadCase{"Empty", "", {}}, ReadCase{"CrLf", "ab\r\ncd\r\n", {"ab", "cd"}},
+                      ReadCase{"LastLineWithoutBreak", "ab\r\ncd", {"ab", "cd"}},
+                      ReadCase{"CarriageReturnsOnly", "ab\rcd\r", {"ab", "cd"}},
+                      ReadCase{"EmptyLines", "\r\n\r\r\n", {"", "", ""}},
+                      ReadCase{"LineFeedsOnly", "ab\ncd\n", {"ab\ncd\n"}},
+                      ReadCase{"CarriageReturnAfterALoneLineFeed", "a\n\rb\rc", {"a\n\rb", "c"}},
+                      ReadCase{"ZeroBytesDropped", std::string("a\0b\r\n\0", 6), {"ab", ""}},
+                      ReadCase{"CtrlZEndsTheFile", "ab\r\ncd\x1a\r\nef\r\n", {"ab", "cd"}},
+                      ReadCase{"CtrlZFirst",
+                               "\x1a"
+                               "ab",
+                               {}},
+                      ReadCase{"LineFeedInTheNextBuffer",
+                               std::string(511, 'x') + "\r\ny",
+                               {std::string(511, 'x'), "y"}},
+                      ReadCase{
+                          "LongLine", std::string(5000, 'z') + "\r\n", {std::string(5000, 'z')}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OpenCase {
+  const char* name;
+  bool forWriting;
+  const char*
+      target;  // inside the test directory, which holds the file "file" and the directory "dir"
+  const char* message;
+};
+
+class OpenErrorTest : public TextFileTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenErrorTest, RaisesTheMessageAndLeavesFilesAlone) {
+  putBytes(path("file"), "whole\r\n");
+  fs::create_directory(path("dir"));
+  const std::string target = path(GetParam().target);
+  const auto open = GetParam().forWriting ? openForWriting : openForReading;
+  EXPECT_EQ(errorOf([&] { open(target); }), GetParam().message);
+  EXPECT_EQ(bytesOf(path("file")), "whole\r\n");
+  EXPECT_EQ(namesIn(directory), (std::vector<std::string>{"dir", "file"}));
+  EXPECT_TRUE(fs::is_empty(path("dir")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, OpenErrorTest,
+    ::testing::Values(OpenCase{"ReadMissingFile", false, "missing", "File not found"},
+                      OpenCase{"ReadInMissingDirectory", false, "nowhere/file", "Path not found"},
+                      OpenCase{"ReadBelowAFile", false, "file/file", "Path not found"},
+                      OpenCase{"ReadADirectory", false, "dir", "Path/File access error"},
+                      OpenCase{"WriteInMissingDirectory", true, "nowhere/file", "Path not found"},
+                      OpenCase{"WriteADirectory", true, "dir", "Path/File access error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The access checks mean nothing to root, so they run as nobody.
+std::string asNobody(const std::function<std::string()>& call) {
+  return inChild([&] {
+    if (geteuid() == 0 &&
+        (setresgid(NOBODY, NOBODY, NOBODY) != 0 || setresuid(NOBODY, NOBODY, NOBODY) != 0)) {
+      return std::string("cannot drop privileges");
+    }
+    return errorOf([&] { call(); });
+  });
+}
+
+TEST_F(TextFileTest, RefusedAccessKeepsTheOldFile) {
+  putBytes(path("readonly.dat"), "whole\r\n");
+  fs::permissions(path("readonly.dat"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(asNobody([&] {
+              openForWriting(path("readonly.dat"));
+              return "";
+            }),
+            "Path/File access error");
+  EXPECT_EQ(bytesOf(path("readonly.dat")), "whole\r\n");
+
+  putBytes(path("secret.dat"), "x");
+  fs::permissions(path("secret.dat"), fs::perms::owner_read);
+  EXPECT_EQ(asNobody([&] {
+              openForReading(path("secret.dat"));
+              return "";
+            }),
+            "Path/File access error");
+
+  // A writable file in a directory that takes no new file.
+  putBytes(path("shared.dat"), "whole\r\n");
+  fs::permissions(path("shared.dat"), fs::perms::all);
+  fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(asNobody([&] {
+              openForWriting(path("shared.dat"));
+              return "";
+            }),
+            "Path/File access error");
+  EXPECT_EQ(bytesOf(path("shared.dat")), "whole\r\n");
+  EXPECT_EQ(namesIn(directory).size(), 3u);
+}
+
+TEST_F(TextFileTest, LockOfAnotherProcessIsPermissionDenied) {
+  putBytes(path("hi.dat"), "whole\r\n");
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(release[1]);
+    const int handle = open(path("hi.dat").c_str(), O_RDWR);
+    struct flock claim {};
+    claim.l_type = F_WRLCK;
+    claim.l_whence = SEEK_SET;
+    const char status = fcntl(handle, F_SETLK, &claim) == 0 ? 'y' : 'n';
+    if (write(ready[1], &status, 1) != 1) _exit(1);
+    char done;
+    if (read(release[0], &done, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char status = 0;
+  EXPECT_EQ(read(ready[0], &status, 1), 1);
+  EXPECT_EQ(status, 'y');
+  const std::string writing = errorOf([&] { openForWriting(path("hi.dat")); });
+  const std::string reading = errorOf([&] { openForReading(path("hi.dat")); });
+  close(release[1]);
+  close(release[0]);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(writing, "Permission denied");
+  EXPECT_EQ(reading, "Permission denied");
+  EXPECT_EQ(bytesOf(path("hi.dat")), "whole\r\n");
+  EXPECT_EQ(namesIn(directory), std::vector<std::string>{"hi.dat"});
+  openForReading(path("hi.dat"));
+  EXPECT_EQ(readLine(), "whole");
+}
+
+TEST_F(TextFileTest, NoHandleLeftIsTooManyFiles) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int handle; (handle = dup(0)) >= 0;) taken.push_back(handle);
+  const std::string message = errorOf([&] { openForWriting(path("hi.dat")); });
+  for (int handle : taken) close(handle);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(message, "Too many files");
+  EXPECT_TRUE(fs::is_empty(directory));
+}
+
+TEST_F(TextFileTest, FullDiskIsDiskFullAndKeepsTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "a small file system to fill needs root for its mount";
+  const std::string result = inChild([&]() -> std::string {
+    if (unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace";
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return "skip: cannot mount a tmpfs";
+    }
+    putBytes(path("hi.dat"), "whole\r\n");
+    const std::string message = errorOf([&] {
+      openForWriting(path("hi.dat"));
+      for (int i = 0; i < 1000; ++i) writeText(std::string(200, 'x'));
+      closeFile();
+    });
+    const bool whole = bytesOf(path("hi.dat")) == "whole\r\n";
+    const bool alone = namesIn(directory) == std::vector<std::string>{"hi.dat"};
+    return message + (whole ? " whole" : " damaged") + (alone ? " alone" : " litter");
+  });
+  if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "Disk full whole alone");
+}
+
+}  // namespace
