@@ -24,6 +24,8 @@ class TimedHost : public platform::VirtualHost {
   // Called whenever virtual time has moved, before keys due are typed.
   std::function<void()> onTimeMoved;
 
+  // A test that waits for keys that never come ends by a quit request here.
+  std::int64_t deadlineMicroseconds = 60000000;
   bool interactive = false;
   int idles = 0;
 
@@ -32,6 +34,7 @@ class TimedHost : public platform::VirtualHost {
 
  protected:
   void timeMoved() override {
+    if (elapsedMicroseconds() > deadlineMicroseconds) requestQuit();
     if (onTimeMoved) onTimeMoved();
     while (!pending_.empty() && pending_.front().first <= elapsedMicroseconds()) {
       keys().push(pending_.front().second);
