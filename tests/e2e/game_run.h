@@ -1,0 +1,172 @@
+// Whole games played by the real program on headless scripts, in a scratch
+// directory, and what they leave behind: the exit status, the output, the
+// files, and the screen dumps read back as cells and text.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "runtime/screen.h"
+
+namespace gamerun {
+
+namespace fs = std::filesystem;
+
+// The user and group the program runs as where file permissions must hold even
+// for a test run by root.
+constexpr uid_t NOBODY = 65534;
+// Exit status of a child that could not become NOBODY.
+constexpr int NO_PRIVILEGE_DROP = 126;
+
+inline std::string readFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+inline void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// One line of hi.dat as the game writes it.
+inline std::string tableLine(const std::string& name, const std::string& level,
+                             const std::string& score) {
+  return name + std::string(20 - name.size(), ' ') + level + " " + score + "\r\n";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// The palette index inside cell (row, column) of the well, where a tile shows its colour.
+inline int cellColour(const std::string& dump, int row, int column) {
+  return static_cast<unsigned char>(
+      dump[static_cast<std::size_t>(SCREEN_WIDTH * (8 * row + 2) + 8 * column + 2)]);
+}
+
+// The characters printed (white on black) in text row `row` from `column` on;
+// a cell that shows no glyph of the font reads as '?'.
+inline std::string screenText(const std::string& dump, int row, int column, int length) {
+  std::string text;
+  for (int col = column; col < column + length; ++col) {
+    std::uint8_t glyph[8] = {};
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const auto at =
+            static_cast<std::size_t>(SCREEN_WIDTH * (8 * (row - 1) + y) + 8 * (col - 1) + x);
+        if (static_cast<unsigned char>(dump[at]) == TEXT_COLOUR) {
+          glyph[y] = static_cast<std::uint8_t>(glyph[y] | (0x80 >> x));
+        }
+      }
+    }
+    char found = '?';
+    for (int code = 32; code < 127 && found == '?'; ++code) {
+      if (std::memcmp(FONT_8X8[code], glyph, 8) == 0) found = static_cast<char>(code);
+    }
+    text += found;
+  }
+  return text;
+}
+
+// Starts a game and hard-drops its first piece, moved one column left, straight
+// from its starting row; the game then runs on until Escape ends it at 1 s,
+// well before the next piece lands. "landed.bin" shows the first piece on the floor.
+inline std::string firstDropScript() {
+  return "key \" \"\nkey \"4\"\nkey \" \"\nwait 1\ndump landed.bin\nkey esc\nwait 0.5\n";
+}
+
+// The score of that drop, worked out from where the piece came to rest: a drop
+// from frame row 0 to frame row R makes R + 1 steps of 2 points (two colours).
+// -1 if the floor does not show one piece of rotation 0 with its frame at column 3.
+inline int firstDropScore(const std::string& dump) {
+  // The cells of rotation 0 of the seven shapes, as letters of the 4 x 4 frame.
+  static const char* const SHAPES[] = {"efgh", "efgj", "aefj", "befi", "abei", "bcgk", "abef"};
+  constexpr int FRAME_COLUMN = 3;
+  std::set<std::pair<int, int>> floor;
+  for (int row = 17; row < 21; ++row) {
+    for (int column = 0; column < 11; ++column) {
+      const int colour = cellColour(dump, row, column);
+      if (colour != 0 && colour != 1 && colour != 2) return -1;
+      if (colour != 0) floor.insert({row, column});
+    }
+  }
+  for (const char* shape : SHAPES) {
+    int lowest = 0;
+    for (int i = 0; i < 4; ++i) lowest = std::max(lowest, (shape[i] - 'a') / 4);
+    const int frameRow = 20 - lowest;
+    std::set<std::pair<int, int>> cells;
+    for (int i = 0; i < 4; ++i) {
+      cells.insert({frameRow + (shape[i] - 'a') / 4, FRAME_COLUMN + (shape[i] - 'a') % 4});
+    }
+    if (cells == floor) return 2 * (frameRow + 1);
+  }
+  return -1;
+}
+
+// A scratch directory holding the shipped data files; the program runs in its
+// folder "run", and its output is kept beside that folder.
+class GameRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("kelmoran-game-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = root / "run";
+    fs::remove_all(root);
+    fs::create_directories(dir);
+    for (const char* name : {"klmoran.bin", "hi.dat"}) {
+      fs::copy_file(fs::path(KELMORAN_SOURCE_DIR) / "data" / name, dir / name);
+    }
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // Runs the program on a script; as NOBODY if asked and the test runs as root.
+  Outcome play(const std::string& script, bool asNobody = false) const {
+    writeFile(dir / "script.txt", script);
+    const int out = open((root / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open((root / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      const int in = open("/dev/null", O_RDONLY);
+      dup2(in, STDIN_FILENO);
+      if (chdir(dir.c_str()) != 0) _exit(NO_PRIVILEGE_DROP);
+      if (asNobody && geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
+        _exit(NO_PRIVILEGE_DROP);
+      }
+      execl(KELMORAN_BINARY, KELMORAN_BINARY, "--headless", "--script", "script.txt",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out);
+    close(err);
+    int result = 0;
+    waitpid(child, &result, 0);
+    Outcome done;
+    done.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    done.out = readFile(root / "out.txt");
+    done.err = readFile(root / "err.txt");
+    return done;
+  }
+
+  std::string file(const std::string& name) const { return readFile(dir / name); }
+
+  fs::path root, dir;
+};
+
+}  // namespace gamerun

@@ -1,0 +1,87 @@
+// The name typed after a qualifying game, as the table file keeps it, and a
+// table file that cannot be rewritten.
+#include <regex>
+#include <string>
+
+#include "e2e/game_run.h"
+
+namespace {
+
+using namespace gamerun;
+
+// Ten entries worth 1 point each: the first drop's score takes place 0.
+std::string lowTable() {
+  std::string table;
+  for (const char* name :
+       {"Ada", "Ben", "Cleo", "Dan", "Eve", "Finn", "Gail", "Hal", "Iris", "Joe"}) {
+    table += tableLine(name, "1", "00001");
+  }
+  return table;
+}
+
+std::string fiveDigits(int score) {
+  std::string text = std::to_string(score);
+  return std::string(5 - text.size(), '0') + text;
+}
+
+TEST_F(GameRun, TheTypedNameAsTheTableKeepsIt) {
+  struct Case {
+    const char* what;
+    const char* typing;  // script lines at the name prompt
+    const char* stored;
+    bool asksAgain;
+  };
+  // The keyboard buffer holds 15 keys: a long name is typed in two runs.
+  const Case cases[] = {
+      {"a long name keeps its first 20 characters",
+       "type \"ABCDEFGHIJKLM\"\nwait 0.2\ntype \"NOPQRSTUVWXY\"\nwait 0.2\nkey enter\n",
+       "ABCDEFGHIJKLMNOPQRST", false},
+      {"a name with a comma is asked for again",
+       "type \"Smith, J\"\nkey enter\nwait 0.3\ndump redo.bin\ntype \"Bo\"\nkey enter\n", "Bo",
+       true},
+      {"an empty line gives a name of blanks", "key enter\n", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir / "hi.dat", lowTable());
+    for (const char* dump : {"landed.bin", "redo.bin", "never.bin"}) fs::remove(dir / dump);
+    const Outcome done =
+        play(firstDropScript() + c.typing + "wait 0.5\nkey esc\nwait 60\ndump never.bin\n");
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.out, "");
+    EXPECT_FALSE(fs::exists(dir / "never.bin"));
+    const int score = firstDropScore(file("landed.bin"));
+    ASSERT_GT(score, 0);
+    EXPECT_EQ(file("hi.dat"),
+              tableLine(c.stored, "1", fiveDigits(score)) + lowTable().substr(0, 9 * 29));
+    if (c.asksAgain) {
+      EXPECT_EQ(screenText(file("redo.bin"), 22, 1, 15), "Redo from start");
+    }
+  }
+}
+
+TEST_F(GameRun, AReadOnlyTableAtRewriteEndsTheProgramAndStaysWhole) {
+  writeFile(dir / "hi.dat", lowTable());
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(dir / "hi.dat",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const Outcome done = play(
+      firstDropScript() + "type \"Tester\"\nkey enter\nwait 1\nkey esc\nwait 60\ndump never.bin\n",
+      true);
+  if (done.status == NO_PRIVILEGE_DROP) GTEST_SKIP() << "cannot run the program as nobody";
+  EXPECT_EQ(done.status, 0) << done.err;
+  const std::regex report(
+      "^\r?\n?Path/File access error in module KELMORAN at address [0-9A-F]{4}:[0-9A-F]{4}\r?\n");
+  EXPECT_TRUE(std::regex_search(done.out, report)) << done.out;
+  // The program stopped at the report: the Escape after it never came.
+  EXPECT_FALSE(fs::exists(dir / "never.bin"));
+  EXPECT_EQ(file("hi.dat"), lowTable());
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename();
+    if (name != "hi.dat") {
+      EXPECT_EQ(name.find("hi.dat"), std::string::npos) << "left behind";
+    }
+  }
+}
+
+}  // namespace
