@@ -126,8 +126,11 @@ TEST_F(GameRun, AWellFilledToTheTopEndsTheGameByItself) {
   // up at the spawn column; no key reaches the game after the last drop.
   std::string script = "key \" \"\n";
   for (int drop = 0; drop < 6; ++drop) script += "wait 0.5\nkey \" \"\n";
+  // Snapshots every half second show the stack as it was when the game ended.
+  constexpr int SNAPSHOTS = 120;
+  for (int i = 0; i < SNAPSHOTS; ++i) script += "wait 0.5\ndump " + std::to_string(i) + ".bin\n";
   script +=
-      "wait 120\ndump over.bin\ntype \"Filler\"\nkey enter\nwait 1\n"
+      "wait 60\ndump over.bin\ntype \"Filler\"\nkey enter\nwait 1\n"
       "key esc\nwait 60\ndump never.bin\n";
   const Outcome done = play(script);
   EXPECT_EQ(done.status, 0) << done.err;
@@ -144,6 +147,21 @@ TEST_F(GameRun, AWellFilledToTheTopEndsTheGameByItself) {
   ASSERT_EQ(scoreLine.substr(0, 8), "SCORE : ");
   const int score = std::stoi(scoreLine.substr(8));
   ASSERT_GT(score, 1);
+
+  // The last snapshot of the game: blocks stacked from the floor up into the
+  // rows where new pieces start.
+  std::string last;
+  for (int i = 0; i < SNAPSHOTS; ++i) {
+    const std::string snapshot = file(std::to_string(i) + ".bin");
+    if (blocksInWell(snapshot) == 0) break;
+    last = snapshot;
+  }
+  ASSERT_FALSE(last.empty());
+  int top = 21;
+  for (int row = 20; row >= 0 && cellColour(last, row, 4) + cellColour(last, row, 5) != 0; --row) {
+    top = row;
+  }
+  EXPECT_LE(top, 3) << "the stack did not reach the top";
 
   std::string scoreText = std::to_string(score);
   scoreText.insert(0, 5 - scoreText.size(), '0');
