@@ -8,11 +8,12 @@
 #include "platform/sound/speaker_stream.h"
 #include "platform/sound/timer_channel.h"
 #include "runtime/music.h"
-#include "runtime/music_host.h"
 #include "runtime/music_parser.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
 #include "sound/tunes.h"
+#include "support/host_fixture.h"
+#include "support/speaker_log_host.h"
 
 namespace {
 
@@ -101,24 +102,17 @@ double energyAt(const std::vector<float>& s, std::size_t from, std::size_t count
   return std::norm(sum);
 }
 
-class SpeakerOutput : public ::testing::Test {
+class SpeakerOutput : public HostFixtureOn<SpeakerLogHost> {
  protected:
   void SetUp() override {
-    platform::setHost(&host);
-    host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
-    startServices();
+    HostFixtureOn::SetUp();
     host.events.clear();
-  }
-  void TearDown() override {
-    endMusic();
-    platform::setHost(nullptr);
   }
   std::vector<float> play(const std::string& tune) {
     playMusic(tune);
     host.runTicks(100000);
     return render(host.events);
   }
-  SpeakerLogHost host;
 };
 
 TEST_F(SpeakerOutput, BombTuneNotesHaveTheirPitches) {

@@ -5,10 +5,11 @@
 #include <random>
 #include <string>
 
-#include "runtime/music_host.h"
 #include "runtime/music_state.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "support/host_fixture.h"
+#include "support/speaker_log_host.h"
 
 namespace {
 
@@ -23,17 +24,11 @@ std::string fastNotes(const char* mode, int count) {
   return std::string(mode) + " t255 l64" + repeat(" n60", count);
 }
 
-class MusicPlayer : public ::testing::Test {
+class MusicPlayer : public HostFixtureOn<SpeakerLogHost> {
  protected:
   void SetUp() override {
-    platform::setHost(&host);
-    host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
-    startServices();
+    HostFixtureOn::SetUp();
     host.events.clear();
-  }
-  void TearDown() override {
-    endMusic();
-    platform::setHost(nullptr);
   }
 
   std::string errorOf(const std::string& text) {
@@ -45,7 +40,6 @@ class MusicPlayer : public ::testing::Test {
     return "";
   }
 
-  SpeakerLogHost host;
 };
 
 TEST_F(MusicPlayer, BackgroundNotesCountDownAsTheyStart) {

@@ -5,26 +5,20 @@
 #include <string>
 
 #include "runtime/music.h"
-#include "runtime/music_host.h"
 #include "runtime/music_state.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "support/host_fixture.h"
+#include "support/speaker_log_host.h"
 
 namespace {
 
-class Tunes : public ::testing::Test {
+class Tunes : public HostFixtureOn<SpeakerLogHost> {
  protected:
   void SetUp() override {
-    platform::setHost(&host);
-    host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
-    startServices();
+    HostFixtureOn::SetUp();
     host.events.clear();
   }
-  void TearDown() override {
-    endMusic();
-    platform::setHost(nullptr);
-  }
-  SpeakerLogHost host;
 };
 
 TEST(ChainTuneText, IsBuiltFromTheChainCount) {

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/headless/virtual_host.h"
 #include "runtime/music.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
 
-class HostFixture : public ::testing::Test {
+template <class HostType>
+class HostFixtureOn : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::setHost(&host);
@@ -27,5 +30,7 @@ class HostFixture : public ::testing::Test {
     for (char c : text) host.keys().push({static_cast<std::uint8_t>(c), 0});
   }
 
-  platform::VirtualHost host;
+  HostType host;
 };
+
+using HostFixture = HostFixtureOn<platform::VirtualHost>;

@@ -14,6 +14,7 @@
 #include "runtime/music.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "support/host_fixture.h"
 
 class TimedHost : public platform::VirtualHost {
  public:
@@ -47,18 +48,4 @@ class TimedHost : public platform::VirtualHost {
 };
 
 // HostFixture on a timed host.
-class TimedHostFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::setHost(&host);
-    host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
-    startServices();
-    setGraphicsMode();
-  }
-  void TearDown() override {
-    endMusic();
-    platform::setHost(nullptr);
-  }
-
-  TimedHost host;
-};
+using TimedHostFixture = HostFixtureOn<TimedHost>;

@@ -17,6 +17,7 @@
 #include "runtime/music.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "support/host_fixture.h"
 
 namespace view_test {
 
@@ -61,22 +62,13 @@ class ScriptedHost : public platform::VirtualHost {
 };
 
 // The services started on a scripted host, the screen in graphics mode.
-class ScriptedFixture : public ::testing::Test {
+class ScriptedFixture : public HostFixtureOn<ScriptedHost> {
  protected:
-  void SetUp() override {
-    platform::setHost(&host);
-    host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
-    startServices();
-    setGraphicsMode();
-  }
   void TearDown() override {
     host.onTime = nullptr;
-    endMusic();
-    platform::setHost(nullptr);
+    HostFixtureOn::TearDown();
   }
   void press(std::uint8_t character) { host.keys().push({character, 0}); }
-
-  ScriptedHost host;
 };
 
 // A fresh directory that is the current one while it lives.
