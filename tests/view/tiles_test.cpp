@@ -136,7 +136,19 @@ struct Neighbours {
   bool horizontal;
 };
 
-class BridgeTest : public TilesTest, public ::testing::WithParamInterface<Neighbours> {};
+class BridgeTest : public TilesTest, public ::testing::WithParamInterface<Neighbours> {
+ protected:
+  // Cell (r, c) in colour 6 and its neighbour on the tested side as `neighbour`.
+  void drawPair(std::int16_t neighbour) {
+    drawCell(r, c, 6);
+    drawCell(r2, c2, neighbour);
+  }
+
+  const Neighbours n = GetParam();
+  const std::int16_t r = 10, c = 5;
+  const std::int16_t r2 = static_cast<std::int16_t>(r + n.dr);
+  const std::int16_t c2 = static_cast<std::int16_t>(c + n.dc);
+};
 
 // The pixel at 'across' (offset from the first cell across the join) and 'along'
 // (offset along the facing borders).
@@ -145,11 +157,7 @@ std::uint8_t joinPixel(const Neighbours& n, int x0, int y0, int across, int alon
 }
 
 TEST_P(BridgeTest, JoinsSameColouredNeighboursInsideOneGreyOutline) {
-  const Neighbours n = GetParam();
-  const std::int16_t r = 10, c = 5;
-  const auto r2 = static_cast<std::int16_t>(r + n.dr), c2 = static_cast<std::int16_t>(c + n.dc);
-  drawCell(r, c, 6);
-  drawCell(r2, c2, 6);
+  drawPair(6);
   drawBridge(r, c, n.side, 6);
   // The join from the first cell's facing border to the neighbour's facing border.
   const bool forward = n.side == SIDE_RIGHT || n.side == SIDE_DOWN;
@@ -165,11 +173,7 @@ TEST_P(BridgeTest, JoinsSameColouredNeighboursInsideOneGreyOutline) {
 }
 
 TEST_P(BridgeTest, ClosedEdgesOnBothCellsUndoABridgeCompletely) {
-  const Neighbours n = GetParam();
-  const std::int16_t r = 10, c = 5;
-  const auto r2 = static_cast<std::int16_t>(r + n.dr), c2 = static_cast<std::int16_t>(c + n.dc);
-  drawCell(r, c, 6);
-  drawCell(r2, c2, 6);
+  drawPair(6);
   const auto clean = snapshot();
   drawBridge(r, c, n.side, 6);
   static constexpr Side OPPOSITE[4] = {SIDE_RIGHT, SIDE_LEFT, SIDE_DOWN, SIDE_UP};
@@ -179,11 +183,7 @@ TEST_P(BridgeTest, ClosedEdgesOnBothCellsUndoABridgeCompletely) {
 }
 
 TEST_P(BridgeTest, ClosedEdgeNeverDrawsInsideTheNeighboursSquare) {
-  const Neighbours n = GetParam();
-  const std::int16_t r = 10, c = 5;
-  const auto r2 = static_cast<std::int16_t>(r + n.dr), c2 = static_cast<std::int16_t>(c + n.dc);
-  drawCell(r, c, 6);
-  drawCell(r2, c2, STONE);
+  drawPair(STONE);
   const auto clean = snapshot();
   // A bridge left over from an earlier search, then this search's closed edge.
   drawBridge(r, c, n.side, 6);
