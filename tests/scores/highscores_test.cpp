@@ -132,6 +132,9 @@ TEST_F(HighScoresTest, QualifiesAgainstAllTenEntries) {
     SCOPED_TRACE(testing::Message() << c.score << " against " << c.scores[0]);
     const std::vector<HighScoreEntry> before = entriesWithScores(c.scores);
     install(before);
+    // An eleventh line is never read; only a rewrite drops it.
+    const std::string untouched = fileOf(before) + "Eleventh            1 99999\r\n";
+    writeFile("hi.dat", untouched);
     host.keys().clear();
     type("NEW\r");
     endGame(c.score, 3);
@@ -148,7 +151,7 @@ TEST_F(HighScoresTest, QualifiesAgainstAllTenEntries) {
       EXPECT_EQ(host.keys().size(), 4);
     }
     EXPECT_EQ(table(), expected);
-    EXPECT_EQ(readFile("hi.dat"), fileOf(expected));
+    EXPECT_EQ(readFile("hi.dat"), c.place >= 0 ? fileOf(expected) : untouched);
   }
 }
 
