@@ -210,11 +210,16 @@ struct BombCase {
 };
 
 TEST_F(ResolveTest, BombRemovesEveryBlockOfTheCodeBelowIt) {
+  // A full attract board where no two neighbours share a colour.
+  Rows checkerboard;
+  for (int r = 0; r < WELL_ROWS; ++r) checkerboard.push_back(r % 2 ? "21212121212" : "12121212121");
   const std::vector<BombCase> cases = {
       {"on a colour", {".B.........", "12121S..2.."}, 1, {"1.1.1S....."}, 6},
       {"on a colour in attract mode", {".B.........", "12121S..2.."}, 0, {"1.1.1S....."}, 6},
       {"on a stone", {"B..........", "S1S1S...S.."}, 1, {".1.1......."}, 8},
       {"on the bottom row", {"1....B....2"}, 1, {"1.........2"}, 0},
+      // After a game that ended with a bomb in flight: no bomb lies in the well.
+      {"with no bomb in a full attract board", checkerboard, 0, checkerboard, 0},
   };
   for (const BombCase& c : cases) {
     SCOPED_TRACE(c.name);
