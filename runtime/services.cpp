@@ -74,6 +74,7 @@ void promptForKey() {
   };
   while (!paused()) {
     if (!promptTurn()) return;
+    host.idle();
   }
   host.keys().clear();
   for (;;) {

@@ -267,7 +267,12 @@ TEST_F(TimedHostFixture, PromptDiscardsEarlyKeysAndWaitsForOne) {
   host.keys().push({'x', 45});
   host.typeAt(200000, {'y', 21});  // during the pause: discarded
   host.typeAt(900000, {' ', scan::SPACE});
+  int idlesInPause = 0;
+  host.onTimeMoved = [&] {
+    if (host.elapsedMicroseconds() <= 400000) idlesInPause = host.idles;
+  };
   EXPECT_EQ(reportRuntimeError({"Disk full", 0, 0}), 0);
+  EXPECT_GT(idlesInPause, 0);  // the pause sleeps instead of spinning
   EXPECT_EQ(host.output(),
             "\nDisk full in module KELMORAN at address 0000:0000\n"
             "\nHit any key to return to system\n");
