@@ -2,6 +2,7 @@
 // through an integer nearest-neighbour upscale and one smooth step.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -21,5 +22,20 @@ FrameLayout layoutFrame(int outputWidth, int outputHeight, int maxTexture);
 std::int32_t hundredthsOfDay(std::int64_t microseconds);
 // Microseconds from the given time of day to the next system tick.
 std::int64_t microsecondsToNextTick(std::int64_t microseconds);
+
+// Whether an idle poll may sleep. A pass of the game's loop polls a few times
+// and draws once, so the polls that follow a change of the frame belong to a
+// pass that made progress (a hard drop draws in every pass) and never sleep.
+class IdleGate {
+ public:
+  static constexpr int PASS_POLLS = 8;
+  void polled(bool frameChanged) {
+    quietPolls_ = frameChanged ? 0 : std::min(quietPolls_ + 1, PASS_POLLS);
+  }
+  bool maySleep() const { return quietPolls_ == PASS_POLLS; }
+
+ private:
+  int quietPolls_ = PASS_POLLS;
+};
 
 }  // namespace platform

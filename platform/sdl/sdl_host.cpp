@@ -128,6 +128,7 @@ class SdlHost final : public Host {
   Uint64 framePeriod_ = 0;
   Uint64 presentedAt_ = 0;
   Uint64 nextFrame_ = 0;
+  IdleGate idleGate_;
 
   KeyBuffer keys_;
   bool closed_ = false;
@@ -320,6 +321,7 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
 
 void SdlHost::poll() {
   handleEvents();
+  idleGate_.polled(pixels_ != nullptr && frameChanged());
   presentIfDue();
 }
 
@@ -328,12 +330,11 @@ void SdlHost::idle() {
     SDL_Delay(1);
     return;
   }
+  if (!idleGate_.maySleep()) return;
   std::int64_t sleep =
       std::min(microsecondsToNextTick(localMicroseconds()), LONGEST_IDLE_MICROSECONDS);
   if (tones_->running()) sleep = std::min<std::int64_t>(sleep, MUSIC_IDLE_MILLISECONDS * 1000);
-  Uint64 deadline = now() + counts(sleep);
-  if (frameChanged()) deadline = std::min(deadline, nextFrame_);
-  waitUntil(deadline, true);
+  waitUntil(now() + counts(sleep), true);
   presentIfDue();
 }
 

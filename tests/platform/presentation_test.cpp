@@ -60,4 +60,26 @@ TEST(PresentationTest, TheClockCountsWholeSystemTicks) {
   EXPECT_EQ(platform::microsecondsToNextTick(54926), 54925);
 }
 
+TEST(PresentationTest, IdlePollsSleepOnlyAfterPassesThatDrewNothing) {
+  platform::IdleGate gate;
+  EXPECT_TRUE(gate.maySleep());  // the game waits on an unchanged picture
+  // A hard drop: each pass draws the piece a row lower, and the pass after it
+  // polls four times (ticker, fall clock, the step's clock, the key) before it
+  // draws again. None of those polls may sleep.
+  for (int pass = 0; pass < 20; ++pass) {
+    for (int poll = 0; poll < 4; ++poll) {
+      gate.polled(poll == 0);
+      ASSERT_FALSE(gate.maySleep()) << "pass " << pass << ", poll " << poll;
+    }
+  }
+  // The piece lands, drawn a last time, and then nothing moves.
+  gate.polled(true);
+  int polls = 0;
+  while (!gate.maySleep()) {
+    gate.polled(false);
+    ++polls;
+  }
+  EXPECT_EQ(polls, platform::IdleGate::PASS_POLLS);
+}
+
 }  // namespace
