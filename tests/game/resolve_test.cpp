@@ -213,6 +213,10 @@ TEST_F(ResolveTest, BombRemovesEveryBlockOfTheCodeBelowIt) {
   // A full attract board where no two neighbours share a colour.
   Rows checkerboard;
   for (int r = 0; r < WELL_ROWS; ++r) checkerboard.push_back(r % 2 ? "21212121212" : "12121212121");
+  // A bomb in the top row, on a stack of one colour that reaches the floor.
+  Rows onStack(WELL_ROWS, "...1.......");
+  onStack[0] = "...B.......";
+  onStack[WELL_ROWS - 1] = "2..1.......";
   const std::vector<BombCase> cases = {
       {"on a colour", {".B.........", "12121S..2.."}, 1, {"1.1.1S....."}, 6},
       {"on a colour in attract mode", {".B.........", "12121S..2.."}, 0, {"1.1.1S....."}, 6},
@@ -220,6 +224,8 @@ TEST_F(ResolveTest, BombRemovesEveryBlockOfTheCodeBelowIt) {
       {"on the bottom row", {"1....B....2"}, 1, {"1.........2"}, 0},
       // After a game that ended with a bomb in flight: no bomb lies in the well.
       {"with no bomb in a full attract board", checkerboard, 0, checkerboard, 0},
+      // The bomb is gone before the top row is tested, so the game goes on.
+      {"in the top row", onStack, 1, {"2.........."}, 20 * 2},
   };
   for (const BombCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +241,7 @@ TEST_F(ResolveTest, BombRemovesEveryBlockOfTheCodeBelowIt) {
     EXPECT_EQ(GameState.score, c.score);
     EXPECT_EQ(GameState.blocksLeft, 100);
     EXPECT_EQ(GameState.colourCount, 2);
+    EXPECT_EQ(GameState.gameOver, 0);
     expectScreenShowsBoard();
     // Six bomb tunes of 96 ticks, the last awaited all but its final note.
     EXPECT_GT(host.handledTicks() - ticksBefore, 5 * 96);
