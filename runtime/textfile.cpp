@@ -186,8 +186,12 @@ void openForWriting(const Text& name) {
 
 Text readLine() {
   if (peekByte() < 0) raiseRuntimeError("Input past end of file");
+  constexpr auto FULL = static_cast<std::size_t>(TEXT_LIMIT);
   Text line;
-  while (line.size() < static_cast<std::size_t>(TEXT_LIMIT)) {
+  for (;;) {
+    // A line longer than a text goes on as the next line; a line end right at
+    // the limit still ends this one.
+    if (line.size() == FULL && peekByte() != '\r') break;
     const int byte = nextByte();
     if (byte < 0) break;
     if (byte == 0) continue;
@@ -198,7 +202,7 @@ Text readLine() {
     line += static_cast<char>(byte);
     // A line feed of its own is part of the line, and so is a carriage return
     // right after it.
-    if (byte == '\n' && peekByte() == '\r') {
+    if (byte == '\n' && line.size() < FULL && peekByte() == '\r') {
       line += '\r';
       ++textFile.position;
     }

@@ -183,7 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string(511, 'x') + "\r\ny",
                                {std::string(511, 'x'), "y"}},
                       ReadCase{
-                          "LongLine", std::string(5000, 'z') + "\r\n", {std::string(5000, 'z')}}),
+                          "LongLine", std::string(5000, 'z') + "\r\n", {std::string(5000, 'z')}},
+                      ReadCase{"LineOfTheTextLimit",
+                               std::string(32767, 'z') + "\r\ny\r\n",
+                               {std::string(32767, 'z'), "y"}},
+                      ReadCase{"LoneLineFeedAtTheTextLimit",
+                               std::string(32766, 'z') + "\n\r",
+                               {std::string(32766, 'z') + "\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenCase {
