@@ -369,6 +369,21 @@ TEST_F(GameTest, NextPieceKeepsTheRotationOfTheLandedOne) {
   EXPECT_EQ(secondShown, pieceCells(secondType, 1, 0, SPAWN_COLUMN));
 }
 
+TEST_F(GameTest, KeyReadInTheLandingPassMovesTheNewPiece) {
+  const auto u = seedFor(6, [](const std::vector<float>& u) {
+    return rollOf(u[4], RARE) != 5 && rollOf(u[5], RARE) != 5;
+  });
+  const int secondType = rollOf(u[2], 7);
+  type(" ");
+  // Typed while the landed piece is resolved, so read in the same pass.
+  when(landed(4), "6");
+  Cells secondShown;
+  when(nextPieceShown(), [&] { secondShown = shownCells(3); });
+  escapeWhen(always());
+  play();
+  EXPECT_EQ(secondShown, pieceCells(secondType, 0, 0, SPAWN_COLUMN + 1));
+}
+
 struct FirstDrawCase {
   const char* name;
   std::string typed;
