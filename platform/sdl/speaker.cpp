@@ -117,8 +117,11 @@ class ClockSpeaker final : public ToneDevice {
   void lock() override { mutex_.lock(); }
   void unlock() override { mutex_.unlock(); }
 
+  // A start restarts the timer: the first tick comes one tick later.
   void startMusicTimer(TickHandler handler) override {
     handler_ = handler;
+    start_ = Clock::now();
+    count_ = 1;
     signal_.notify_all();
   }
   void stopMusicTimer() override { handler_ = nullptr; }
@@ -139,9 +142,6 @@ class ClockSpeaker final : public ToneDevice {
     while (!quit_) {
       if (handler_ == nullptr) {
         signal_.wait(guard, [&] { return quit_ || handler_ != nullptr; });
-        // A start restarts the timer: the first tick comes one tick later.
-        start_ = Clock::now();
-        count_ = 1;
         continue;
       }
       const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
