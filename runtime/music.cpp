@@ -132,6 +132,8 @@ struct PlayCall {
 
 }  // namespace
 
+// The clock reads the time of day, not a count of these ticks, so no tick is
+// passed on to it.
 void musicTick() {
   if (noteQueue.remainingTicks > 0) --noteQueue.remainingTicks;
   if (noteQueue.remainingTicks == 0) {
@@ -147,9 +149,6 @@ void musicTick() {
       tones().setSpeaker(true, divisor);
     }
   }
-  // Kept as the timer's bookkeeping; the Linux clock does not hang on it, so
-  // nothing is passed on.
-  noteQueue.passOnCounter = static_cast<std::uint8_t>(noteQueue.passOnCounter - 8);
 }
 
 void playMusic(const Text& text) {
@@ -189,7 +188,6 @@ void startMusic() {
     stopPlayback();
   }
   noteQueue.toneQueued = false;
-  noteQueue.passOnCounter = 8;
   musicSettings = MusicSettings{};
 }
 

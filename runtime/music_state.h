@@ -20,7 +20,6 @@ struct NoteQueue {
   std::atomic<std::uint16_t> pendingNotes{0};
   std::atomic<std::uint16_t> remainingTicks{0};
   std::atomic<bool> soundActive{false};
-  std::uint8_t passOnCounter = 8;
   bool toneQueued = false;
 };
 
