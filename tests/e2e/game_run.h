@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runtime/screen.h"
 
@@ -136,6 +137,15 @@ class GameRun : public ::testing::Test {
   // Runs the program on a script; as NOBODY if asked and the test runs as root.
   Outcome play(const std::string& script, bool asNobody = false) const {
     writeFile(dir / "script.txt", script);
+    return run({"--headless", "--script", "script.txt"}, asNobody);
+  }
+
+  // Runs the program with these arguments in "run", its standard input empty.
+  Outcome run(const std::vector<std::string>& arguments, bool asNobody = false) const {
+    std::vector<char*> argv{const_cast<char*>(KELMORAN_BINARY)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     const int out = open((root / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open((root / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t child = fork();
@@ -149,8 +159,7 @@ class GameRun : public ::testing::Test {
           (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
         _exit(NO_PRIVILEGE_DROP);
       }
-      execl(KELMORAN_BINARY, KELMORAN_BINARY, "--headless", "--script", "script.txt",
-            static_cast<char*>(nullptr));
+      execv(KELMORAN_BINARY, argv.data());
       _exit(127);
     }
     close(out);

@@ -1,80 +1,28 @@
 // The whole program, run as a process on scripts in a scratch directory.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "e2e/game_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using gamerun::cellColour;
+using gamerun::Outcome;
+using gamerun::readFile;
+using gamerun::writeFile;
 
 // A scratch directory with the shipped data files, where the program runs.
-class ProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("kelmoran-e2e-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const char* name : {"klmoran.bin", "hi.dat"}) {
-      fs::copy_file(fs::path(KELMORAN_SOURCE_DIR) / "data" / name, dir / name);
-    }
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  Outcome run(const std::string& arguments) const {
-    const std::string command = "cd '" + dir.string() + "' && '" KELMORAN_BINARY "' " + arguments +
-                                " >out.txt 2>err.txt </dev/null";
-    const int result = std::system(command.c_str());
-    Outcome done;
-    done.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    done.out = readFile(dir / "out.txt");
-    done.err = readFile(dir / "err.txt");
-    return done;
-  }
-
-  Outcome runScript(const std::string& script) const {
-    writeFile(dir / "script.txt", script);
-    return run("--headless --script script.txt");
-  }
-
-  fs::path dir;
-};
-
-// The palette index at the middle of a cell of the well, as the game reads it back.
-int cellColour(const std::string& dump, int row, int column) {
-  return static_cast<unsigned char>(
-      dump[static_cast<std::size_t>(320 * (8 * row + 2) + 8 * column + 2)]);
-}
+class ProgramTest : public gamerun::GameRun {};
 
 TEST_F(ProgramTest, TheAttractCycleIsTheSameOnEveryRunAndEscapeEndsIt) {
   const std::string script =
       "wait 0.002\ndump early.bin\nwait 1\ndump mid.bin\nwait 4\nshot late.png\ndump late.bin\n"
       "key esc\nwait 60\ndump never.bin\n";
-  const Outcome first = runScript(script);
+  const Outcome first = play(script);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, "");
   EXPECT_EQ(first.err, "");
@@ -88,7 +36,7 @@ TEST_F(ProgramTest, TheAttractCycleIsTheSameOnEveryRunAndEscapeEndsIt) {
   const std::string shot = readFile(dir / "late.png");
   EXPECT_EQ(shot.substr(1, 3), "PNG");
 
-  const Outcome second = runScript(script);
+  const Outcome second = play(script);
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(readFile(dir / "early.bin"), dumps[0]);
   EXPECT_EQ(readFile(dir / "mid.bin"), dumps[1]);
@@ -115,7 +63,7 @@ TEST_F(ProgramTest, AGameWithAQualifyingScoreRewritesTheTable) {
   std::string table;
   for (int i = 0; i < 10; ++i) table += "Nobody              1 -0001\r\n";
   writeFile(dir / "hi.dat", table);
-  const Outcome done = runScript(
+  const Outcome done = play(
       "wait 0.1\nkey \" \"\nwait 3\nkey esc\nwait 3\ntype \"Tester\"\nkey enter\nwait 3\n"
       "key esc\nwait 10\n");
   EXPECT_EQ(done.status, 0) << done.err;
@@ -126,48 +74,49 @@ TEST_F(ProgramTest, AGameWithAQualifyingScoreRewritesTheTable) {
 }
 
 TEST_F(ProgramTest, ScriptErrorsNameTheLineAndStopBeforeTheProgram) {
-  const Outcome bad = runScript("wait 1\n# fine\nfoo 3\ndump x.bin\n");
+  const Outcome bad = play("wait 1\n# fine\nfoo 3\ndump x.bin\n");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "script.txt:3: unknown command 'foo'\n");
   EXPECT_EQ(bad.out, "");
 
-  const Outcome late = runScript("wait 1\nclock 5\n");
+  const Outcome late = play("wait 1\nclock 5\n");
   EXPECT_EQ(late.status, 2);
   EXPECT_EQ(late.err, "script.txt:2: 'clock' must come before every other command\n");
 
-  const Outcome missing = run("--headless --script nothing.txt");
+  const Outcome missing = run({"--headless", "--script", "nothing.txt"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("nothing.txt"), std::string::npos) << missing.err;
 }
 
 TEST_F(ProgramTest, AnUnwritableDumpEndsTheRunWithStatusOne) {
-  const Outcome done = runScript("wait 0.5\ndump no/such/dir.bin\nwait 5\n");
+  const Outcome done = play("wait 0.5\ndump no/such/dir.bin\nwait 5\n");
   EXPECT_EQ(done.status, 1);
   EXPECT_NE(done.err.find("cannot write 'no/such/dir.bin'"), std::string::npos) << done.err;
 }
 
 TEST_F(ProgramTest, CommandLine) {
   struct Case {
-    const char* arguments;
+    std::vector<std::string> arguments;
     int status;
     const char* out;  // the start of standard output
     const char* err;  // the start of standard error
   };
   const Case cases[] = {
-      {"--version", 0, "kelmoran 1.0.0\n", ""},
-      {"--help", 0, "usage: kelmoran", ""},
-      {"--bogus", 2, "", "kelmoran: unknown option '--bogus'\n\nusage: kelmoran"},
-      {"--scale 0", 2, "", "kelmoran: bad scale '0'"},
-      {"--scale 3x", 2, "", "kelmoran: bad scale '3x'"},
-      {"--scale", 2, "", "kelmoran: option '--scale' needs a value"},
-      {"--headless", 2, "", "kelmoran: --headless needs --script FILE"},
-      {"--script s.txt", 2, "", "kelmoran: --script works only with --headless"},
+      {{"--version"}, 0, "kelmoran 1.0.0\n", ""},
+      {{"--help"}, 0, "usage: kelmoran", ""},
+      {{"--bogus"}, 2, "", "kelmoran: unknown option '--bogus'\n\nusage: kelmoran"},
+      {{"--scale", "0"}, 2, "", "kelmoran: bad scale '0'"},
+      {{"--scale", "3x"}, 2, "", "kelmoran: bad scale '3x'"},
+      {{"--scale"}, 2, "", "kelmoran: option '--scale' needs a value"},
+      {{"--headless"}, 2, "", "kelmoran: --headless needs --script FILE"},
+      {{"--script", "s.txt"}, 2, "", "kelmoran: --script works only with --headless"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     const Outcome done = run(c.arguments);
-    EXPECT_EQ(done.status, c.status) << c.arguments;
-    EXPECT_EQ(done.out.substr(0, std::string(c.out).size()), c.out) << c.arguments;
-    EXPECT_EQ(done.err.substr(0, std::string(c.err).size()), c.err) << c.arguments;
+    EXPECT_EQ(done.status, c.status);
+    EXPECT_EQ(done.out.substr(0, std::string(c.out).size()), c.out);
+    EXPECT_EQ(done.err.substr(0, std::string(c.err).size()), c.err);
     if (c.status == 2) {
       EXPECT_NE(done.err.find("--headless --script FILE"), std::string::npos);
     }
@@ -205,7 +154,7 @@ TEST_F(ProgramTest, BrokenDataFilesStopTheProgramWithTheirReport) {
                   fs::copy_options::overwrite_existing);
     c.prepare();
     const std::string table = fs::exists(dir / "hi.dat") ? readFile(dir / "hi.dat") : "";
-    const Outcome done = runScript("wait 5\n");
+    const Outcome done = play("wait 5\n");
     EXPECT_EQ(done.status, 0);
     const std::regex report("\r?\n" + std::string(c.message) +
                             " in module KELMORAN at address [0-9A-F]{4}:[0-9A-F]{4}\r?\n");
