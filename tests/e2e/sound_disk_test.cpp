@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/sound_pitch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,21 +52,6 @@ std::vector<float> readSamples(const fs::path& file) {
   return samples;
 }
 
-// The pitch over a span from the spacing of its rising zero crossings.
-double pitch(const std::vector<float>& s, std::size_t from, std::size_t to) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (std::size_t i = from + 1; i < to && i < s.size(); ++i) {
-    if (s[i - 1] < 0 && s[i] >= 0) {
-      const double at = static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
-      if (first < 0) first = at;
-      last = at;
-      ++crossings;
-    }
-  }
-  return crossings < 2 ? 0.0 : (crossings - 1) * SAMPLE_RATE / (last - first);
-}
-
 TEST(SoundOnDisk, AttractCyclePlaysTheChainTune) {
   const fs::path dir = fs::temp_directory_path() / ("kelmoran_sound_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -91,13 +78,14 @@ TEST(SoundOnDisk, AttractCyclePlaysTheChainTune) {
   const auto window = static_cast<std::size_t>(NOTE_SAMPLES / 2);
   bool found = false;
   for (std::size_t start = 0; !found && start + 8 * NOTE_SAMPLES < samples.size(); start += 16) {
-    if (std::fabs(pitch(samples, start, start + window) - falling[0]) > falling[0] * 0.005)
+    if (std::fabs(pitch(samples, start, start + window, SAMPLE_RATE) - falling[0]) >
+        falling[0] * 0.005)
       continue;
     found = true;
     for (int e = 1; e < 8; ++e) {
       const auto from = static_cast<std::size_t>(static_cast<double>(start) + e * NOTE_SAMPLES);
-      found =
-          found && std::fabs(pitch(samples, from, from + window) - falling[e]) < falling[e] * 0.01;
+      found = found && std::fabs(pitch(samples, from, from + window, SAMPLE_RATE) - falling[e]) <
+                           falling[e] * 0.01;
     }
   }
   EXPECT_TRUE(found) << "no chain tune in " << samples.size() << " samples";

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "e2e/sound_pitch.h"
 #include "platform/sound/speaker_stream.h"
 #include "platform/sound/timer_channel.h"
 #include "runtime/music.h"
@@ -76,21 +77,6 @@ double sampleOfTick(std::int64_t tick) {
   return static_cast<double>(tick) * platform::MUSIC_TICK_SECONDS * SAMPLE_RATE + STEP_DELAY;
 }
 
-// The pitch over a span from the spacing of its rising zero crossings.
-double pitch(const std::vector<float>& s, double from, double to) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (auto i = static_cast<std::size_t>(from) + 1; i < static_cast<std::size_t>(to); ++i) {
-    if (s[i - 1] < 0 && s[i] >= 0) {
-      const double at = static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
-      if (first < 0) first = at;
-      last = at;
-      ++crossings;
-    }
-  }
-  return crossings < 2 ? 0.0 : (crossings - 1) * SAMPLE_RATE / (last - first);
-}
-
 // Energy at a frequency, Hann-windowed over a span.
 double energyAt(const std::vector<float>& s, std::size_t from, std::size_t count, double hz) {
   std::complex<double> sum = 0;
@@ -121,9 +107,9 @@ TEST_F(SpeakerOutput, BombTuneNotesHaveTheirPitches) {
                          784,  699,  622,  554,  494,  440,  392, 349};
   for (int i = 0; i < 16; ++i) {
     // Each note: ticks 1 + 6i to 7 + 6i, measured away from its ends.
-    const double start = sampleOfTick(1 + 6 * i) + 40;
-    const double end = sampleOfTick(7 + 6 * i) - 10;
-    EXPECT_NEAR(pitch(out, start, end), hz[i], hz[i] * 0.005) << "note " << i;
+    const auto start = static_cast<std::size_t>(sampleOfTick(1 + 6 * i) + 40);
+    const auto end = static_cast<std::size_t>(sampleOfTick(7 + 6 * i) - 10);
+    EXPECT_NEAR(pitch(out, start, end, SAMPLE_RATE), hz[i], hz[i] * 0.005) << "note " << i;
   }
   // No gap: the level never rests near zero for long inside the tune.
   int quiet = 0, longestQuiet = 0;
