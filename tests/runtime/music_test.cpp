@@ -9,6 +9,7 @@
 #include "runtime/screen.h"
 #include "runtime/services.h"
 #include "support/host_fixture.h"
+#include "support/runtime_error.h"
 #include "support/speaker_log_host.h"
 
 namespace {
@@ -31,15 +32,9 @@ class MusicPlayer : public HostFixtureOn<SpeakerLogHost> {
     host.events.clear();
   }
 
-  std::string errorOf(const std::string& text) {
-    try {
-      playMusic(text);
-    } catch (const RuntimeError& e) {
-      return e.message;
-    }
-    return "";
+  std::string errorOfPlaying(const std::string& text) {
+    return errorOf([&] { playMusic(text); });
   }
-
 };
 
 TEST_F(MusicPlayer, BackgroundNotesCountDownAsTheyStart) {
@@ -139,11 +134,11 @@ TEST_F(MusicPlayer, SettingsCarryOverAndErrorsKeepEarlierCommands) {
   playMusic("t255 l64 mb");
   playMusic("n60");
   EXPECT_EQ(host.handledTicks(), 0) << "still in background mode";
-  EXPECT_EQ(errorOf("n61 n62 n85 n63"), "Illegal function call");
+  EXPECT_EQ(errorOfPlaying("n61 n62 n85 n63"), "Illegal function call");
   EXPECT_EQ(noteQueue.pendingNotes, 3);
-  EXPECT_EQ(errorOf("x"), "Illegal function call");
-  EXPECT_EQ(errorOf("n=abc"), "Illegal function call");
-  EXPECT_EQ(errorOf("o3 mx"), "Illegal function call");
+  EXPECT_EQ(errorOfPlaying("x"), "Illegal function call");
+  EXPECT_EQ(errorOfPlaying("n=abc"), "Illegal function call");
+  EXPECT_EQ(errorOfPlaying("o3 mx"), "Illegal function call");
   EXPECT_EQ(musicSettings.octave, 3);
 }
 
@@ -189,16 +184,16 @@ TEST_F(MusicPlayer, MalformedStringsEndCleanly) {
     for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
     // Short notes only, so that foreground strings keep the run short.
     text = "t255 l64 mb " + text;
-    const std::string message = errorOf(text);
+    const std::string message = errorOfPlaying(text);
     EXPECT_TRUE(message.empty() || message == "Illegal function call") << text;
     EXPECT_LE(noteQueue.byteCount, 190) << text;
     startMusic();
   }
   // Long strings: a run of dots, a long number, many notes in the foreground.
-  EXPECT_EQ(errorOf("c" + std::string(30000, '.')), "");
-  EXPECT_EQ(errorOf("n" + std::string(30000, '9')), "Illegal function call");
-  EXPECT_EQ(errorOf(fastNotes("mf", 300)), "");
-  EXPECT_EQ(errorOf(std::string(32767, ' ')), "");
+  EXPECT_EQ(errorOfPlaying("c" + std::string(30000, '.')), "");
+  EXPECT_EQ(errorOfPlaying("n" + std::string(30000, '9')), "Illegal function call");
+  EXPECT_EQ(errorOfPlaying(fastNotes("mf", 300)), "");
+  EXPECT_EQ(errorOfPlaying(std::string(32767, ' ')), "");
 }
 
 }  // namespace

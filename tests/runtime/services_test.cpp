@@ -11,21 +11,12 @@
 #include "platform/scancodes.h"
 #include "runtime/textfile.h"
 #include "support/host_fixture.h"
+#include "support/runtime_error.h"
 #include "support/timed_host.h"
 
 namespace {
 
 using platform::Keystroke;
-
-// The message of the run-time error that the call raises, or "" when it raises none.
-std::string errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.message;
-  }
-  return "";
-}
 
 // pollKey
 

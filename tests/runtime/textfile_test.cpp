@@ -19,19 +19,11 @@
 #include <vector>
 
 #include "runtime/services.h"
+#include "support/runtime_error.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.message;
-  }
-  return "";
-}
 
 void putBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
