@@ -1,4 +1,4 @@
-# Shared by play.sh and test.sh: installs missing Debian packages and builds.
+# Shared by play.sh and test.sh: installs missing Debian packages, configures and builds.
 # Sourced, not run.
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -47,11 +47,12 @@ as_owner() {
   fi
 }
 
+# Configures build/ with these CMake options; play.sh and test.sh share the
+# folder, so each names the parts it wants.
+configure() {
+  as_owner cmake -S "$REPO" -B "$BUILD" -G Ninja "$@"
+}
+
 build() {
-  local -a extra=()
-  if [ -f "$REPO/bench/CMakeLists.txt" ]; then
-    extra=(-DKELMORAN_BENCH=ON)
-  fi
-  as_owner cmake -S "$REPO" -B "$BUILD" -G Ninja "${extra[@]}"
   as_owner cmake --build "$BUILD" "$@"
 }

@@ -6,6 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 install_missing g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev \
   console-setup-linux googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool sox \
   imagemagick procps
+configure -DKELMORAN_TESTS=ON -DKELMORAN_BENCH=ON
 build
 cd "$BUILD"
 as_owner ctest --output-on-failure -j"$(nproc)"
