@@ -9,7 +9,12 @@ case "$BINARY" in
   /*) ;;
   */*) BINARY="$PWD/$BINARY" ;; # still found after the cd below
 esac
-PLACE="${XDG_DATA_HOME:-$HOME/.local/share}/kelmoran"
+# A relative (or empty) XDG_DATA_HOME is invalid and falls back to the default.
+case "${XDG_DATA_HOME:-}" in
+  /*) DATA_HOME="$XDG_DATA_HOME" ;;
+  *) DATA_HOME="$HOME/.local/share" ;;
+esac
+PLACE="$DATA_HOME/kelmoran"
 
 mkdir -p "$PLACE"
 for file in klmoran.bin hi.dat; do

@@ -42,4 +42,12 @@ out="$(HOME="$home" XDG_DATA_HOME="$data" KELMORAN_BINARY="$BINARY" \
   "$SOURCE/scripts/kelmoran-launch.sh" --version)"
 [ "$out" = "kelmoran 1.0.0" ] || fail "version: $out"
 [ -f "$data/kelmoran/hi.dat" ] || fail "XDG_DATA_HOME not used"
+# A relative XDG_DATA_HOME is invalid: the default place is used, and nothing
+# is made relative to the working directory.
+rm -rf "$place"
+out="$(cd "$scratch" && HOME="$home" XDG_DATA_HOME="relative/data" \
+  KELMORAN_BINARY="$scratch/probe" "$SOURCE/scripts/kelmoran-launch.sh")"
+[ "$(head -n 1 <<<"$out")" = "$place" ] || fail "relative XDG_DATA_HOME: ran in $out"
+[ -f "$place/hi.dat" ] || fail "relative XDG_DATA_HOME: hi.dat not in the default place"
+[ ! -e "$scratch/relative" ] || fail "relative XDG_DATA_HOME was used"
 echo "launcher: ok"
