@@ -17,6 +17,7 @@
 #include "platform/sdl/presentation.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/speaker.h"
+#include "platform/sdl/typematic.h"
 
 namespace platform {
 
@@ -101,6 +102,7 @@ class SdlHost final : public Host {
  private:
   void handle(const SDL_Event& event);
   void handleEvents();
+  void repeatKey();
   void toggleFullscreen();
   bool frameChanged() const;
   void presentIfDue();
@@ -131,6 +133,7 @@ class SdlHost final : public Host {
   IdleGate idleGate_;
 
   KeyBuffer keys_;
+  Typematic typematic_{SDL_GetPerformanceFrequency()};
   bool closed_ = false;
   bool dropText_ = false;  // the last key press was delivered by itself
   bool fullscreen_ = false;
@@ -212,19 +215,33 @@ void SdlHost::handle(const SDL_Event& event) {
       mustPresent_ = true;
       break;
     case SDL_KEYDOWN: {
+      // The desktop's repeats, and the text they type, give way to our own.
+      if (event.key.repeat != 0) {
+        dropText_ = true;
+        break;
+      }
       const KeyPress press =
           mapKeyDown(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod);
       dropText_ = press.kind != KeyPress::TEXT;
+      typematic_.press(event.key.keysym.scancode, now());
+      // Ctrl-Break, like the PC's Pause key, never repeats.
+      if (press.kind == KeyPress::KEY && press.key != CTRL_BREAK) typematic_.deliver(press.key);
       if (press.kind == KeyPress::KEY) keys_.push(press.key);
-      if (press.kind == KeyPress::TOGGLE_FULLSCREEN && event.key.repeat == 0) toggleFullscreen();
+      if (press.kind == KeyPress::TOGGLE_FULLSCREEN) toggleFullscreen();
       break;
     }
+    case SDL_KEYUP:
+      typematic_.release(event.key.keysym.scancode);
+      break;
     case SDL_TEXTINPUT: {
       if (dropText_) break;
       const auto codePoints = decodeUtf8(event.text.text);
       if (!codePoints) break;
       for (char32_t codePoint : *codePoints) {
-        if (const auto code = cp437FromUnicode(codePoint)) keys_.push(characterKey(*code));
+        if (const auto code = cp437FromUnicode(codePoint)) {
+          typematic_.deliver(characterKey(*code));
+          keys_.push(characterKey(*code));
+        }
       }
       break;
     }
@@ -236,6 +253,13 @@ void SdlHost::handle(const SDL_Event& event) {
 void SdlHost::handleEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) handle(event);
+}
+
+// Pushes the repeats of the held key that fell due; a full buffer drops them.
+void SdlHost::repeatKey() {
+  for (std::uint64_t repeats = typematic_.due(now()); repeats > 0; --repeats) {
+    if (!keys_.push(typematic_.stroke())) break;
+  }
 }
 
 void SdlHost::toggleFullscreen() {
@@ -321,6 +345,7 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
 
 void SdlHost::poll() {
   handleEvents();
+  repeatKey();
   idleGate_.polled(pixels_ != nullptr && frameChanged());
   presentIfDue();
 }
@@ -334,7 +359,9 @@ void SdlHost::idle() {
   std::int64_t sleep =
       std::min(microsecondsToNextTick(localMicroseconds()), LONGEST_IDLE_MICROSECONDS);
   if (tones_->running()) sleep = std::min<std::int64_t>(sleep, MUSIC_IDLE_MILLISECONDS * 1000);
-  waitUntil(now() + counts(sleep), true);
+  const Uint64 wake = now() + counts(sleep);
+  waitUntil(std::min(wake, typematic_.deadline().value_or(wake)), true);
+  repeatKey();
   presentIfDue();
 }
 
