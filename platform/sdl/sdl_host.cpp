@@ -135,7 +135,7 @@ class SdlHost final : public Host {
   KeyBuffer keys_;
   Typematic typematic_{SDL_GetPerformanceFrequency()};
   bool closed_ = false;
-  bool dropText_ = false;  // the last key press was delivered by itself
+  bool dropText_ = false;  // the last key press was delivered by itself, or was a repeat
   bool fullscreen_ = false;
   int windowedWidth_ = 0, windowedHeight_ = 0;
 
