@@ -63,6 +63,21 @@ wait_for_end() {
   fail "the program did not end within $1 s"
 }
 
+# Waits up to $1 seconds for the name prompt: white text on text row 19, which
+# is otherwise the dark background picture. The window shows the 320x200 screen
+# at 960x720, so row 19 (pixels 144 ... 151) is window rows 518 ... 543.
+wait_for_prompt() {
+  local white
+  for _ in $(seq $(($1 * 4))); do
+    white="$(import -window "$window" png:- 2>/dev/null |
+      convert - -crop 600x26+288+518 +repage -fx 'r>0.9&&g>0.9&&b>0.9' -format '%[fx:mean]' info:)" ||
+      white=0
+    if awk -v w="$white" 'BEGIN { exit !(w > 0.05) }'; then return 0; fi
+    sleep 0.25
+  done
+  fail "no name prompt within $1 s"
+}
+
 # The CPU time (user + system) of the program so far, in clock ticks.
 cpu_ticks() {
   awk '{ print $14 + $15 }' "/proc/$1/stat"

@@ -9,6 +9,8 @@ for _ in $(seq 10); do printf 'Nobody              1 -0001\r\n'; done >"$scratch
 start_xvfb
 start_game
 xdotool key --delay 30 space Escape
+# Held only once the entry waits, so that no repeat goes to the game.
+wait_for_prompt 30
 xdotool keydown x
 sleep 1.2
 xdotool keyup x
