@@ -78,6 +78,17 @@ wait_for_prompt() {
   fail "no name prompt within $1 s"
 }
 
+# Enter ends the name entry, Escape in the attract display then ends the
+# program, which must end with status 0; sets first to line 1 of hi.dat.
+enter_name_and_quit() {
+  xdotool key --delay 30 Return
+  sleep 2
+  xdotool key Escape
+  wait_for_end 30
+  [ "$game_status" -eq 0 ] || fail "exit status $game_status"
+  first="$(head -n 1 "$scratch/run/hi.dat")"
+}
+
 # The CPU time (user + system) of the program so far, in clock ticks.
 cpu_ticks() {
   awk '{ print $14 + $15 }' "/proc/$1/stat"

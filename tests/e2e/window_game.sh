@@ -13,15 +13,10 @@ start_game
 xdotool type --delay 30 ' 465'
 xdotool key --delay 30 Escape
 xdotool type --delay 30 'Xvfb'
-xdotool key --delay 30 Return
-sleep 2
-xdotool key Escape
-wait_for_end 30
-[ "$game_status" -eq 0 ] || fail "exit status $game_status"
+enter_name_and_quit
 
 size="$(stat -c %s "$scratch/run/hi.dat")"
 [ "$size" -eq 290 ] || fail "hi.dat has $size bytes"
-first="$(head -n 1 "$scratch/run/hi.dat")"
 [ "$first" = $'Xvfb                1 00000\r' ] || fail "first line: $first"
 second="$(sed -n 2p "$scratch/run/hi.dat")"
 [ "$second" = $'Nobody              1 -0001\r' ] || fail "second line: $second"

@@ -14,11 +14,6 @@ xdotool type --delay 30 'K'
 xdotool key --delay 30 KP_End KP_Down KP_Next
 xdotool key --delay 200 alt+Return alt+KP_Enter
 xdotool type --delay 30 'Z'
-xdotool key --delay 30 Return
-sleep 2
-xdotool key Escape
-wait_for_end 30
-[ "$game_status" -eq 0 ] || fail "exit status $game_status"
-first="$(head -n 1 "$scratch/run/hi.dat")"
+enter_name_and_quit
 [ "$first" = $'K123Z               1 00000\r' ] || fail "first line: $first"
 echo "window_keypad: ok"

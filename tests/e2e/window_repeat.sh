@@ -14,12 +14,7 @@ wait_for_prompt 30
 xdotool keydown x
 sleep 1.2
 xdotool keyup x
-xdotool key --delay 30 Return
-sleep 2
-xdotool key Escape
-wait_for_end 30
-[ "$game_status" -eq 0 ] || fail "exit status $game_status"
-first="$(head -n 1 "$scratch/run/hi.dat")"
+enter_name_and_quit
 name="${first%%[^x]*}"
 [ "${#name}" -ge 6 ] && [ "${#name}" -le 11 ] || fail "held for 1.2 s, typed ${#name}: $first"
 echo "window_repeat: ${#name} characters"
