@@ -1,11 +1,11 @@
 #include "app/program.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "game/board.h"
 #include "game/falling.h"
 #include "game/resolve.h"
+#include "game/roll.h"
 #include "game/shapes.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
@@ -15,13 +15,6 @@
 namespace {
 
 constexpr std::int16_t ESCAPE_CHARACTER = 27;
-// There are tiles for fifteen colours only.
-constexpr std::int16_t MOST_COLOURS = 15;
-
-// Integer part of randomUnit() * n, plus offset, as the game forms every random integer.
-std::int16_t randomInteger(std::int16_t n, std::int16_t offset) {
-  return static_cast<std::int16_t>(static_cast<std::int16_t>(randomUnit() * n) + offset);
-}
 
 void startUp() {
   setGraphicsMode();
@@ -36,11 +29,10 @@ void startUp() {
 
 // A full board of random blocks, drawn and then read back from the screen.
 void layOutAttractBoard() {
-  const std::int16_t colours = std::min(GameState.colourCount, MOST_COLOURS);
-  const std::int16_t attractColours = randomInteger(wrapAdd(colours, -1), 2);
+  const std::int16_t attractColours = wrapAdd(roll(wrapAdd(colourChoices(), -1)), 2);
   for (std::int16_t r = 0; r < WELL_ROWS; ++r) {
     for (std::int16_t c = 0; c < WELL_COLUMNS; ++c) {
-      drawCell(r, c, randomInteger(attractColours, 1));
+      drawCell(r, c, wrapAdd(roll(attractColours), 1));
     }
   }
   for (std::int16_t r = 0; r < WELL_ROWS; ++r) {

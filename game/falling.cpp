@@ -5,6 +5,7 @@
 
 #include "game/board.h"
 #include "game/resolve.h"
+#include "game/roll.h"
 #include "game/shapes.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr std::int16_t LAST_ROW = WELL_ROWS - 1;
 constexpr std::int16_t LAST_COLUMN = WELL_COLUMNS - 1;
 constexpr double SECONDS_PER_DAY = 86400.0;
-// The tiles stop at code 15 for colours; 16 and 17 are the bomb and the stone.
-constexpr std::int16_t TOP_COLOUR = 15;
 
 struct CellPlace {
   std::int16_t row = 0;
@@ -68,19 +67,13 @@ bool belowFloor(const FallingPiece& piece) {
                      [](const CellPlace& p) { return p.row > LAST_ROW; });
 }
 
-std::int16_t roll(std::int16_t k) {
-  return static_cast<std::int16_t>(randomUnit() * static_cast<float>(k));
-}
-
 bool rareRoll() {
   const auto n = static_cast<std::int16_t>(75 - 3 * GameState.colourCount);
   return roll(n) == 5;
 }
 
-// Once the level passes the last colour tile, new pieces keep to the colours
-// there are, so a cell never takes the bomb's or the stone's code.
 std::int16_t rollColour() {
-  return wrapAdd(roll(std::min(GameState.colourCount, TOP_COLOUR)), 1);
+  return wrapAdd(roll(colourChoices()), 1);
 }
 
 void spawnNextPiece(FallingPiece& piece) {

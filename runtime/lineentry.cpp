@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/scancodes.h"
 #include "runtime/console.h"
+#include "runtime/keyboard.h"
 #include "runtime/poll.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
@@ -87,11 +88,6 @@ void ringBell() {
   writeConsole("\a");
 }
 
-// Marker codes of the keyboard services are skipped, as pollKey skips them.
-bool isMarker(const platform::Keystroke& key) {
-  return key.character == 253 || key.character == 224 || key.character == 240;
-}
-
 platform::Keystroke nextKey() {
   platform::KeyBuffer& keys = platform::host().keys();
   platform::Keystroke key;
@@ -106,7 +102,7 @@ platform::Keystroke nextKey() {
       toggleMark();
     }
     keys.pop(key);
-  } while (isMarker(key));
+  } while (isMarkerCharacter(key.character));  // skipped, as pollKey skips them
   return key;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "runtime/console.h"
+#include "runtime/keyboard.h"
 #include "runtime/music.h"
 #include "runtime/poll.h"
 #include "runtime/textfile.h"
@@ -25,11 +26,9 @@ constexpr float SEED_RANGE = 16777216.0f;
 // from the game does not skip the message.
 constexpr std::int32_t PROMPT_PAUSE_HUNDREDTHS = 50;
 
-// The keyboard services use these character codes as markers (the keyboard
-// counts as an enhanced one); they never reach the program.
+// Ctrl-Break's empty keystroke and the markers never reach the program.
 bool isMarker(const platform::Keystroke& key) {
-  return key == platform::CTRL_BREAK || key.character == 253 || key.character == 224 ||
-         key.character == 240;
+  return key == platform::CTRL_BREAK || isMarkerCharacter(key.character);
 }
 
 // FNV-1a over the file's own name, without its directory, so that the place is
