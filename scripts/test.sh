@@ -10,3 +10,7 @@ configure -DKELMORAN_TESTS=ON -DKELMORAN_BENCH=ON
 build
 cd "$BUILD"
 as_owner ctest --output-on-failure -j"$(nproc)"
+# On request, every commit since a base builds and passes the unit tests too.
+if [ -n "${KELMORAN_CHECK_COMMITS:-}" ]; then
+  as_owner "$REPO/scripts/check-commits.sh" "$KELMORAN_CHECK_COMMITS"
+fi
