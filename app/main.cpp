@@ -53,20 +53,9 @@ int runOn(platform::Host& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  const auto options = parseOptions(argc, argv, error);
-  if (!options) {
-    std::cerr << "kelmoran: " << error << "\n\n" << usageText();
-    return 2;
-  }
-  if (options->help) {
-    std::cout << usageText();
-    return 0;
-  }
-  if (options->version) {
-    std::cout << "kelmoran " KELMORAN_VERSION "\n";
-    return 0;
-  }
+  const auto commandLine = readCommandLine(argc, argv);
+  if (const int* status = std::get_if<int>(&commandLine)) return *status;
+  const auto* options = &std::get<Options>(commandLine);
   if (options->headless) {
     const auto host = openHeadlessHost(options->script);
     if (!host) return 2;

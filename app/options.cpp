@@ -1,73 +1,206 @@
 #include "app/options.h"
 
-#include <charconv>
-#include <string_view>
+#include <getopt.h>
+#include <unistd.h>
 
-std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (i + 1 == argc) {
-        error = "option '" + std::string(arg) + "' needs a value";
-        return std::nullopt;
-      }
-      return std::string_view(argv[++i]);
-    };
-    if (arg == "--scale") {
-      const auto n = value();
-      if (!n) return std::nullopt;
-      const auto [end, failure] = std::from_chars(n->data(), n->data() + n->size(), options.scale);
-      if (failure != std::errc{} || end != n->data() + n->size() || options.scale < 1 ||
-          options.scale > MAX_SCALE) {
-        error = "bad scale '" + std::string(*n) + "' (1 ... " + std::to_string(MAX_SCALE) + ")";
-        return std::nullopt;
-      }
-    } else if (arg == "--script") {
-      const auto file = value();
-      if (!file) return std::nullopt;
-      options.script = *file;
-    } else if (arg == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (arg == "--mute") {
-      options.mute = true;
-    } else if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else {
-      error = "unknown option '" + std::string(arg) + "'";
-      return std::nullopt;
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Where an option has a meaning.
+enum class Mode { ANY, WINDOW, HEADLESS };
+
+struct Option {
+  const char* name;
+  char letter;        // the short form, or 0
+  const char* value;  // the name of its value in the usage text; nullptr for a switch
+  Mode mode;
+  const char* help;
+  // Sets the option; an empty answer, or what the value should have been.
+  std::function<std::string(Options&, const std::string&)> apply;
+};
+
+auto flag(bool Options::*field) {
+  return [field](Options& options, const std::string&) {
+    options.*field = true;
+    return std::string();
+  };
+}
+
+auto text(std::string Options::*field) {
+  return [field](Options& options, const std::string& value) {
+    options.*field = value;
+    return std::string();
+  };
+}
+
+auto wholeNumber(int Options::*field, int low, int high) {
+  return [=](Options& options, const std::string& value) {
+    int number = 0;
+    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (failure != std::errc{} || end != value.data() + value.size() || number < low ||
+        number > high) {
+      return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    }
+    options.*field = number;
+    return std::string();
+  };
+}
+
+// Every option, one row each, in the order of the usage text. --help and
+// --version answer at once and set nothing.
+const Option OPTIONS[] = {
+    {"scale", 0, "N", Mode::WINDOW, "open the window at N times 320x240 (default 3, at most 16)",
+     wholeNumber(&Options::scale, 1, MAX_SCALE)},
+    {"fullscreen", 0, nullptr, Mode::WINDOW, "start in fullscreen (Alt+Enter toggles)",
+     flag(&Options::fullscreen)},
+    {"mute", 0, nullptr, Mode::WINDOW, "no sound; tunes keep their length", flag(&Options::mute)},
+    {"headless", 0, nullptr, Mode::ANY, "run without window or sound, on virtual time",
+     flag(&Options::headless)},
+    {"script", 0, "FILE", Mode::HEADLESS, "the commands of a headless run", text(&Options::script)},
+    {"help", 'h', nullptr, Mode::ANY, "show this text and exit", nullptr},
+    {"version", 'v', nullptr, Mode::ANY, "show the version and exit", nullptr},
+};
+constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
+
+// getopt_long's code of option i: its letter, or a number beyond every letter.
+int codeOf(int i) {
+  return OPTIONS[i].letter != 0 ? OPTIONS[i].letter : 256 + i;
+}
+
+int optionOfCode(int code) {
+  for (int i = 0; i < OPTION_COUNT; ++i) {
+    if (codeOf(i) == code) return i;
+  }
+  return -1;
+}
+
+std::string dashed(int i) {
+  return std::string("'--") + OPTIONS[i].name + "'";
+}
+
+// An unknown or ambiguous long option, named as typed (without its value).
+CommandLineError unknownLongOption(std::string_view argument) {
+  const std::string_view typed = argument.substr(0, argument.find('='));
+  int matches = 0;
+  for (const Option& option : OPTIONS) {
+    if (std::string_view(option.name).starts_with(typed.substr(2))) ++matches;
+  }
+  const std::string what = matches > 1 ? "' is ambiguous" : "' is not known";
+  return {"option '" + std::string(typed) + what};
+}
+
+// Writes all of `bytes` to standard output; false (errno set) when it cannot.
+bool writeStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::variant<Options, Request, CommandLineError> parseOptions(int argc, const char* const* argv,
+                                                              Options base) {
+  // getopt_long reorders its argument vector, and names the program after its
+  // first entry: it gets a copy of its own.
+  std::vector<std::string> words{"kelmoran"};
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  std::vector<char*> vector;
+  for (std::string& word : words) vector.push_back(word.data());
+  vector.push_back(nullptr);
+
+  std::string letters = ":";  // a missing value is reported as ':'
+  std::vector<option> table;
+  for (int i = 0; i < OPTION_COUNT; ++i) {
+    const int argument = OPTIONS[i].value != nullptr ? required_argument : no_argument;
+    if (OPTIONS[i].letter != 0)
+      letters += std::string(1, OPTIONS[i].letter) + (argument ? ":" : "");
+    table.push_back({OPTIONS[i].name, argument, nullptr, codeOf(i)});
+  }
+  table.push_back({});
+
+  Options options = std::move(base);
+  std::vector<int> given;
+  optind = 0;  // a full restart of getopt's scan
+  opterr = 0;
+  const int count = static_cast<int>(words.size());
+  for (int code;
+       (code = getopt_long(count, vector.data(), letters.c_str(), table.data(), nullptr)) != -1;) {
+    const int i = optionOfCode(code == '?' || code == ':' ? optopt : code);
+    if (code == '?') {
+      if (i >= 0) return CommandLineError{"option " + dashed(i) + " takes no value"};
+      if (optopt != 0)
+        return CommandLineError{"option '-" + std::string(1, char(optopt)) + "' is not known"};
+      return unknownLongOption(vector[static_cast<std::size_t>(optind - 1)]);
+    }
+    if (code == ':') return CommandLineError{"option " + dashed(i) + " needs a value"};
+    if (code == 'h') return Request::HELP;
+    if (code == 'v') return Request::VERSION;
+    const std::string value = optarg != nullptr ? optarg : "";
+    if (const std::string wanted = OPTIONS[i].apply(options, value); !wanted.empty()) {
+      return CommandLineError{"option " + dashed(i) + " needs " + wanted + ", not '" + value + "'"};
+    }
+    given.push_back(i);
+  }
+  if (optind < count) {
+    return CommandLineError{"unexpected argument '" + words[static_cast<std::size_t>(optind)] +
+                            "'"};
+  }
+  for (const int i : given) {
+    if (OPTIONS[i].mode == Mode::WINDOW && options.headless) {
+      return CommandLineError{"option " + dashed(i) + " has no meaning with '--headless'"};
+    }
+    if (OPTIONS[i].mode == Mode::HEADLESS && !options.headless) {
+      return CommandLineError{"option " + dashed(i) + " works only with '--headless'"};
     }
   }
-  if (options.help || options.version) return options;
   if (options.headless && options.script.empty()) {
-    error = "--headless needs --script FILE";
-    return std::nullopt;
-  }
-  if (!options.headless && !options.script.empty()) {
-    error = "--script works only with --headless";
-    return std::nullopt;
+    return CommandLineError{"option '--headless' needs '--script FILE'"};
   }
   return options;
 }
 
 std::string usageText() {
-  return "usage: kelmoran [--scale N] [--fullscreen] [--mute]\n"
-         "       kelmoran --headless --script FILE\n"
-         "       kelmoran --help | --version\n"
-         "\n"
-         "  --scale N        open the window at N times 320x240 (default 3, at most " +
-         std::to_string(MAX_SCALE) +
-         ")\n"
-         "  --fullscreen     start in fullscreen (Alt+Enter toggles)\n"
-         "  --mute           no sound\n"
-         "  --headless       run without window or sound, on virtual time\n"
-         "  --script FILE    the commands of a headless run\n"
-         "  --help           show this text\n"
-         "  --version        show the version\n"
-         "\n"
-         "The game reads klmoran.bin and hi.dat from the current directory.\n";
+  std::string text =
+      "Usage: kelmoran [OPTION]...\n"
+      "       kelmoran --headless --script FILE\n"
+      "Plays Kelmoran in a window, or headless on a script.\n"
+      "\n";
+  for (const Option& option : OPTIONS) {
+    std::string left = option.letter != 0 ? std::string("  -") + option.letter + ", " : "      ";
+    left += std::string("--") + option.name;
+    if (option.value != nullptr) left += std::string(" ") + option.value;
+    left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+    text += left + option.help + "\n";
+  }
+  text += "\nThe game reads klmoran.bin and hi.dat from the current directory.\n";
+  return text;
+}
+
+std::variant<Options, int> readCommandLine(int argc, const char* const* argv) {
+  const auto parsed = parseOptions(argc, argv);
+  if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
+    std::cerr << "kelmoran: " << error->message << "\nTry 'kelmoran --help'.\n";
+    return 2;
+  }
+  if (const auto* request = std::get_if<Request>(&parsed)) {
+    const std::string answer =
+        *request == Request::HELP ? usageText() : "kelmoran " KELMORAN_VERSION "\n";
+    if (!writeStandardOutput(answer)) {
+      std::cerr << "kelmoran: write error: " << std::strerror(errno) << '\n';
+      return 1;
+    }
+    return 0;
+  }
+  return std::get<Options>(parsed);
 }

@@ -1,8 +1,8 @@
 // The command line of the Linux program: display and host options only.
 #pragma once
 
-#include <optional>
 #include <string>
+#include <variant>
 
 struct Options {
   int scale = 3;  // window size in multiples of 320 x 240
@@ -10,15 +10,27 @@ struct Options {
   bool mute = false;
   bool headless = false;
   std::string script;  // with headless
-  bool help = false;
-  bool version = false;
 };
 
 inline constexpr int MAX_SCALE = 16;
 
-// The options of argv[1 ...]; nullopt and the reason in error when they are
-// not understood.
-std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error);
+// The command line asks for the usage text or the version.
+enum class Request { HELP, VERSION };
 
-// The usage text, for --help and after a bad command line.
+// A command line that is not understood: one line naming the option.
+struct CommandLineError {
+  std::string message;
+};
+
+// The options of argv[1 ...], applied over `base` (so a caller's defaults
+// stand where the command line is silent). Stops at --help or --version.
+std::variant<Options, Request, CommandLineError> parseOptions(int argc, const char* const* argv,
+                                                              Options base = {});
+
+// The usage text of --help.
 std::string usageText();
+
+// Parses the command line and answers --help, --version and errors itself:
+// the options of a run, or the status the program must end with at once
+// (0, 1 when standard output cannot take the answer, 2 after an error).
+std::variant<Options, int> readCommandLine(int argc, const char* const* argv);

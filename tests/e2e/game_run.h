@@ -47,6 +47,9 @@ inline std::string tableLine(const std::string& name, const std::string& level,
   return name + std::string(20 - name.size(), ' ') + level + " " + score + "\r\n";
 }
 
+// Where the program's standard output goes.
+enum class Stdout { CAPTURED, FULL, CLOSED };
+
 struct Outcome {
   int status = -1;
   std::string out, err;
@@ -141,16 +144,20 @@ class GameRun : public ::testing::Test {
   }
 
   // Runs the program with these arguments in "run", its standard input empty.
-  Outcome run(const std::vector<std::string>& arguments, bool asNobody = false) const {
+  Outcome run(const std::vector<std::string>& arguments, bool asNobody = false,
+              Stdout stdoutTo = Stdout::CAPTURED) const {
     std::vector<char*> argv{const_cast<char*>(KELMORAN_BINARY)};
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    const int out = open((root / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = stdoutTo == Stdout::FULL
+                        ? open("/dev/full", O_WRONLY)
+                        : open((root / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open((root / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t child = fork();
     if (child == 0) {
       dup2(out, STDOUT_FILENO);
+      if (stdoutTo == Stdout::CLOSED) close(STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
       const int in = open("/dev/null", O_RDONLY);
       dup2(in, STDIN_FILENO);

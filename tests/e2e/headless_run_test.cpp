@@ -95,31 +95,86 @@ TEST_F(ProgramTest, AnUnwritableDumpEndsTheRunWithStatusOne) {
 }
 
 TEST_F(ProgramTest, CommandLine) {
+  const std::string usage = "Usage: kelmoran [OPTION]...\n";
+  const std::string tryHelp = "\nTry 'kelmoran --help'.\n";
   struct Case {
     std::vector<std::string> arguments;
     int status;
-    const char* out;  // the start of standard output
-    const char* err;  // the start of standard error
+    std::string out;  // the start of standard output
+    std::string err;  // all of standard error
+    gamerun::Stdout stdoutTo = gamerun::Stdout::CAPTURED;
   };
   const Case cases[] = {
       {{"--version"}, 0, "kelmoran 1.0.0\n", ""},
-      {{"--help"}, 0, "usage: kelmoran", ""},
-      {{"--bogus"}, 2, "", "kelmoran: unknown option '--bogus'\n\nusage: kelmoran"},
-      {{"--scale", "0"}, 2, "", "kelmoran: bad scale '0'"},
-      {{"--scale", "3x"}, 2, "", "kelmoran: bad scale '3x'"},
-      {{"--scale"}, 2, "", "kelmoran: option '--scale' needs a value"},
-      {{"--headless"}, 2, "", "kelmoran: --headless needs --script FILE"},
-      {{"--script", "s.txt"}, 2, "", "kelmoran: --script works only with --headless"},
+      {{"-v"}, 0, "kelmoran 1.0.0\n", ""},
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"--hel"}, 0, usage, ""},
+      {{"--he"}, 2, "", "kelmoran: option '--he' is ambiguous" + tryHelp},
+      // An answer that cannot be written is a failure.
+      {{"--help"},
+       1,
+       "",
+       "kelmoran: write error: No space left on device\n",
+       gamerun::Stdout::FULL},
+      {{"-v"}, 1, "", "kelmoran: write error: Bad file descriptor\n", gamerun::Stdout::CLOSED},
+      {{"--bogus"}, 2, "", "kelmoran: option '--bogus' is not known" + tryHelp},
+      {{"--bogus=3"}, 2, "", "kelmoran: option '--bogus' is not known" + tryHelp},
+      {{"-x"}, 2, "", "kelmoran: option '-x' is not known" + tryHelp},
+      {{"--scale", "0"},
+       2,
+       "",
+       "kelmoran: option '--scale' needs a whole number from 1 to 16, not '0'" + tryHelp},
+      {{"--scale=17"},
+       2,
+       "",
+       "kelmoran: option '--scale' needs a whole number from 1 to 16, not '17'" + tryHelp},
+      {{"--scale", "3x"},
+       2,
+       "",
+       "kelmoran: option '--scale' needs a whole number from 1 to 16, not '3x'" + tryHelp},
+      {{"--scale="},
+       2,
+       "",
+       "kelmoran: option '--scale' needs a whole number from 1 to 16, not ''" + tryHelp},
+      {{"--scale"}, 2, "", "kelmoran: option '--scale' needs a value" + tryHelp},
+      {{"--mute=yes"}, 2, "", "kelmoran: option '--mute' takes no value" + tryHelp},
+      {{"extra"}, 2, "", "kelmoran: unexpected argument 'extra'" + tryHelp},
+      {{"--headless"}, 2, "", "kelmoran: option '--headless' needs '--script FILE'" + tryHelp},
+      {{"--script", "s.txt"},
+       2,
+       "",
+       "kelmoran: option '--script' works only with '--headless'" + tryHelp},
+      {{"--headless", "--script", "s.txt", "--scale=2"},
+       2,
+       "",
+       "kelmoran: option '--scale' has no meaning with '--headless'" + tryHelp},
+      {{"--fullscreen", "--headless", "--script=s.txt"},
+       2,
+       "",
+       "kelmoran: option '--fullscreen' has no meaning with '--headless'" + tryHelp},
+      {{"--headless", "--mute", "--script", "s.txt"},
+       2,
+       "",
+       "kelmoran: option '--mute' has no meaning with '--headless'" + tryHelp},
+      // Help stops the scan, as in other tools; an error before it still counts.
+      {{"--help", "--bogus"}, 0, usage, ""},
+      {{"--bogus", "--help"}, 2, "", "kelmoran: option '--bogus' is not known" + tryHelp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const Outcome done = run(c.arguments);
+    const Outcome done = run(c.arguments, false, c.stdoutTo);
     EXPECT_EQ(done.status, c.status);
-    EXPECT_EQ(done.out.substr(0, std::string(c.out).size()), c.out);
-    EXPECT_EQ(done.err.substr(0, std::string(c.err).size()), c.err);
-    if (c.status == 2) {
-      EXPECT_NE(done.err.find("--headless --script FILE"), std::string::npos);
-    }
+    EXPECT_EQ(c.out.empty() ? done.out : done.out.substr(0, c.out.size()), c.out);
+    EXPECT_EQ(done.err, c.err);
+  }
+}
+
+TEST_F(ProgramTest, TheUsageTextNamesEveryOptionAndBothForms) {
+  const Outcome done = run({"--help"});
+  for (const char* word : {"-h, --help", "-v, --version", "--scale N", "--fullscreen", "--mute",
+                           "--headless", "--script FILE", "kelmoran --headless --script FILE"}) {
+    EXPECT_NE(done.out.find(word), std::string::npos) << word;
   }
 }
 
