@@ -1,6 +1,9 @@
 // Sequential text files. A rewrite goes to a new file next to the old one and
-// is renamed over it only once it is complete and on disk, so a failed rewrite
-// leaves the old file whole.
+// is renamed over it only once it is complete and on disk; where a rename
+// would lose something of the old file (its owner, group or other names, or a
+// directory we may not write), the old file is rewritten in place, with room
+// for the new contents claimed first. Either way a failed rewrite leaves the
+// old file whole.
 #include "runtime/textfile.h"
 
 #include <fcntl.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 
 #include "runtime/fileerrors.h"
+#include "runtime/rewrite.h"
 #include "runtime/services.h"
 
 namespace {
@@ -23,13 +27,19 @@ constexpr int END_OF_FILE_BYTE = 26;
 constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr const char* PERMISSION_DENIED = "Permission denied";
 constexpr const char* ACCESS_ERROR = "Path/File access error";
+// Names to try for a new file that another program's clean-up may take before
+// it is locked.
+constexpr int NEW_FILE_TRIES = 8;
+
+enum class Use { CLOSED, READING, REWRITE_BY_RENAME, REWRITE_IN_PLACE };
 
 struct TextFile {
-  int handle = -1;   // the file read, or the new file being written
-  int oldFile = -1;  // a rewrite: the file it replaces, held for the lock claim
-  bool writing = false;
-  Text targetName;     // a rewrite: the name the new file takes when complete
-  Text temporaryName;  // a rewrite: the new file's name until then
+  Use use = Use::CLOSED;
+  int handle = -1;     // the file read, or the new file of a rewrite by rename
+  int oldFile = -1;    // a rewrite: the file it replaces, locked; in place, the one written
+  Text targetName;     // a rewrite by rename: the name the new file takes when complete
+  Text temporaryName;  // a rewrite by rename: the new file's name until then
+  Text contents;       // a rewrite in place: everything written, put in place at the close
   std::array<std::uint8_t, BUFFER_BYTES> buffer{};
   std::size_t position = 0;
   std::size_t fill = 0;
@@ -38,16 +48,25 @@ struct TextFile {
 
 TextFile textFile;
 
+bool writing() {
+  return textFile.use == Use::REWRITE_BY_RENAME || textFile.use == Use::REWRITE_IN_PLACE;
+}
+
 void closeHandle(int& handle) {
   if (handle >= 0) close(handle);
   handle = -1;
 }
 
+void discardNewFile() {
+  closeHandle(textFile.handle);
+  if (!textFile.temporaryName.empty()) unlink(textFile.temporaryName.c_str());
+  textFile.temporaryName.clear();
+}
+
 // A failed or abandoned rewrite: the new file goes, the old one stays as it was.
 void discardFile() {
-  closeHandle(textFile.handle);
+  discardNewFile();
   closeHandle(textFile.oldFile);
-  if (!textFile.temporaryName.empty()) unlink(textFile.temporaryName.c_str());
   textFile = TextFile{};
 }
 
@@ -56,45 +75,20 @@ void discardFile() {
   raiseRuntimeError(message);
 }
 
-// Takes a lock claim on the whole file; false when another process holds a
-// conflicting one. File systems without locks give no claim and no conflict.
-bool claimLock(int handle, short type) {
-  struct flock claim {};
-  claim.l_type = type;
-  claim.l_whence = SEEK_SET;
-  return fcntl(handle, F_SETLK, &claim) == 0 || (errno != EAGAIN && errno != EACCES);
-}
-
 // Returns 0, or the error of the failed write.
 int writeBuffer() {
-  std::size_t written = 0;
-  while (written < textFile.fill) {
-    const ssize_t count =
-        write(textFile.handle, textFile.buffer.data() + written, textFile.fill - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    // The disk took part of it and nothing more.
-    if (count == 0) return ENOSPC;
-    written += static_cast<std::size_t>(count);
+  if (textFile.use == Use::REWRITE_IN_PLACE) {
+    textFile.contents.append(textFile.buffer.begin(), textFile.buffer.begin() + textFile.fill);
+  } else if (const int error = writeAll(textFile.handle, textFile.buffer.data(), textFile.fill);
+             error != 0) {
+    return error;
   }
   textFile.fill = 0;
   return 0;
 }
 
-void syncDirectoryOf(const Text& name) {
-  const std::size_t slash = name.find_last_of('/');
-  const Text directory = slash == Text::npos ? Text(".") : name.substr(0, slash + 1);
-  const int handle = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return;
-  fsync(handle);
-  close(handle);
-}
-
-// Writes out the rest, puts the new file on disk and renames it over the old
-// one. Returns 0, or the error that stopped it (the record is then left for
-// discardFile).
-int completeRewrite() {
-  if (const int error = writeBuffer(); error != 0) return error;
+// Puts the new file on disk and renames it over the old one.
+int renameIntoPlace() {
   if (fsync(textFile.handle) != 0) return errno;
   const int handle = textFile.handle;
   textFile.handle = -1;
@@ -102,6 +96,17 @@ int completeRewrite() {
   if (rename(textFile.temporaryName.c_str(), textFile.targetName.c_str()) != 0) return errno;
   textFile.temporaryName.clear();
   syncDirectoryOf(textFile.targetName);
+  return 0;
+}
+
+// Writes out the rest and puts the new contents in place. Returns 0, or the
+// error that stopped it (the record is then left for discardFile).
+int completeRewrite() {
+  if (const int error = writeBuffer(); error != 0) return error;
+  const int error = textFile.use == Use::REWRITE_IN_PLACE
+                        ? rewriteInPlace(textFile.oldFile, textFile.contents)
+                        : renameIntoPlace();
+  if (error != 0) return error;
   closeHandle(textFile.oldFile);
   textFile = TextFile{};
   return 0;
@@ -114,6 +119,33 @@ Text rewriteTarget(const Text& name) {
   if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return name;
   char resolved[PATH_MAX];
   return realpath(name.c_str(), resolved) != nullptr ? Text(resolved) : name;
+}
+
+// The new file of a rewrite by rename, locked so that no clean-up takes it;
+// false when it cannot have the old file's group (the rewrite then goes in
+// place).
+bool createNewFile(const Text& name, const Text& target, const struct stat* old) {
+  struct stat created {};
+  for (int tries = 1;; ++tries) {
+    textFile.temporaryName = newFilePattern(target);
+    const int handle = mkostemp(textFile.temporaryName.data(), O_CLOEXEC);
+    if (handle < 0) {
+      textFile.temporaryName.clear();
+      failWith(openErrorMessage(errno, true, name));
+    }
+    textFile.handle = handle;
+    if (claimLock(handle, F_WRLCK) && fstat(handle, &created) == 0 && created.st_nlink > 0) break;
+    discardNewFile();
+    if (tries == NEW_FILE_TRIES) failWith(PERMISSION_DENIED);
+  }
+  if (old != nullptr && created.st_gid != old->st_gid &&
+      fchown(textFile.handle, static_cast<uid_t>(-1), old->st_gid) != 0) {
+    discardNewFile();
+    return false;
+  }
+  const mode_t mode = old != nullptr ? old->st_mode & 07777 : NEW_FILE_MODE;
+  if (fchmod(textFile.handle, mode) != 0) failWith(openErrorMessage(errno, true, name));
+  return true;
 }
 
 bool fillBuffer() {
@@ -154,34 +186,35 @@ void openForReading(const Text& name) {
   const int handle = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (handle < 0) raiseRuntimeError(openErrorMessage(errno, false, name));
   textFile.handle = handle;
+  textFile.use = Use::READING;
   struct stat status {};
   if (fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) failWith(ACCESS_ERROR);
   if (!claimLock(handle, F_RDLCK)) failWith(PERMISSION_DENIED);
+  removeLeftovers(rewriteTarget(name));
 }
 
 void openForWriting(const Text& name) {
   closeAllFiles();
   const Text target = rewriteTarget(name);
-  mode_t mode = NEW_FILE_MODE;
-  const int oldFile = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  // Read access too where there is, so that a failed write in place can put
+  // the old bytes back.
+  int oldFile = open(target.c_str(), O_RDWR | O_CLOEXEC);
+  if (oldFile < 0 && errno == EACCES) oldFile = open(target.c_str(), O_WRONLY | O_CLOEXEC);
   if (oldFile < 0 && errno != ENOENT) raiseRuntimeError(openErrorMessage(errno, true, name));
   textFile.oldFile = oldFile;
-  if (oldFile >= 0) {
-    struct stat status {};
-    if (fstat(oldFile, &status) == 0) mode = status.st_mode & 07777;
-    if (!claimLock(oldFile, F_WRLCK)) failWith(PERMISSION_DENIED);
-  }
-  const std::size_t slash = target.find_last_of('/');
-  const Text directory = slash == Text::npos ? Text() : target.substr(0, slash + 1);
-  const Text base = slash == Text::npos ? target : target.substr(slash + 1);
-  Text pattern = directory + "." + base + ".XXXXXX";
-  const int handle = mkostemp(pattern.data(), O_CLOEXEC);
-  if (handle < 0) failWith(openErrorMessage(errno, true, name));
-  textFile.handle = handle;
-  textFile.temporaryName = pattern;
   textFile.targetName = target;
-  textFile.writing = true;
-  if (fchmod(handle, mode) != 0) failWith(openErrorMessage(errno, true, name));
+  textFile.use = Use::REWRITE_BY_RENAME;
+  if (oldFile < 0) {
+    createNewFile(name, target, nullptr);
+    return;
+  }
+  struct stat old {};
+  if (fstat(oldFile, &old) != 0) failWith(ACCESS_ERROR);
+  if (!claimLock(oldFile, F_WRLCK)) failWith(PERMISSION_DENIED);
+  removeLeftovers(target);
+  if (!renameKeepsAll(old, target) || !createNewFile(name, target, &old)) {
+    textFile.use = Use::REWRITE_IN_PLACE;
+  }
 }
 
 Text readLine() {
@@ -224,7 +257,7 @@ void endLine() {
 }
 
 void closeFile() {
-  if (!textFile.writing) {
+  if (!writing()) {
     closeHandle(textFile.handle);
     textFile = TextFile{};
     return;
@@ -233,7 +266,7 @@ void closeFile() {
 }
 
 void closeAllFiles() {
-  if (!textFile.writing) {
+  if (!writing()) {
     closeFile();
   } else if (completeRewrite() != 0) {
     discardFile();

@@ -1,5 +1,7 @@
 // The name typed after a qualifying game, as the table file keeps it, and a
 // table file that cannot be rewritten.
+#include <sys/stat.h>
+
 #include <regex>
 #include <string>
 
@@ -82,6 +84,34 @@ TEST_F(GameRun, AReadOnlyTableAtRewriteEndsTheProgramAndStaysWhole) {
       EXPECT_EQ(name.find("hi.dat"), std::string::npos) << "left behind";
     }
   }
+}
+
+TEST_F(GameRun, ASharedTableInADirectoryThePlayerMayNotWriteIsRewrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "a table of another owner needs root to set up";
+  writeFile(dir / "hi.dat", lowTable());
+  fs::permissions(dir / "hi.dat", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                      ~fs::perms::others_exec);
+  fs::create_hard_link(dir / "hi.dat", root / "scores.dat");
+  // The screen dumps go to a folder the player may write.
+  fs::create_directory(dir / "out");
+  fs::permissions(dir / "out", fs::perms::all);
+  std::string script = firstDropScript();
+  script.replace(script.find("landed.bin"), 10, "out/landed.bin");
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  const Outcome done = play(script + "type \"Tester\"\nkey enter\nwait 1\nkey esc\nwait 1\n", true);
+  if (done.status == NO_PRIVILEGE_DROP) GTEST_SKIP() << "cannot run the program as nobody";
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.out, "");
+  const std::string table = file("hi.dat");
+  EXPECT_EQ(table.substr(0, 29),
+            tableLine("Tester", "1", fiveDigits(firstDropScore(file("out/landed.bin")))));
+  EXPECT_EQ(readFile(root / "scores.dat"), table);
+  struct stat status {};
+  ASSERT_EQ(stat((dir / "hi.dat").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  EXPECT_EQ(status.st_nlink, 2u);
+  EXPECT_EQ(status.st_mode & 07777, 0666u);
 }
 
 }  // namespace

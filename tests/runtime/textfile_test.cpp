@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,6 +65,41 @@ std::string inChild(const std::function<std::string()>& call) {
 }
 
 constexpr uid_t NOBODY = 65534;
+
+// A child process that does `start` (which says whether it worked), holds what
+// it took while the claimant lives, then does `finish`.
+class Claimant {
+ public:
+  explicit Claimant(
+      const std::function<bool()>& start, const std::function<void()>& finish = [] {}) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(release_[1]);
+      const char status = start() ? 'y' : 'n';
+      char done;
+      if (write(ready_[1], &status, 1) != 1 || read(release_[0], &done, 1) < 0) _exit(1);
+      finish();
+      _exit(0);
+    }
+    close(ready_[1]);
+    close(release_[0]);
+    char status = 0;
+    ready_ok_ = read(ready_[0], &status, 1) == 1 && status == 'y';
+  }
+  ~Claimant() {
+    close(release_[1]);
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+    close(ready_[0]);
+  }
+  bool ready() const { return ready_ok_; }
+
+ private:
+  int ready_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+  pid_t child_ = -1;
+  bool ready_ok_ = false;
+};
 
 class TextFileTest : public ::testing::Test {
  protected:
@@ -245,49 +282,24 @@ TEST_F(TextFileTest, RefusedAccessKeepsTheOldFile) {
             }),
             "Path/File access error");
 
-  // A writable file in a directory that takes no new file.
-  putBytes(path("shared.dat"), "whole\r\n");
-  fs::permissions(path("shared.dat"), fs::perms::all);
-  fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-  EXPECT_EQ(asNobody([&] {
-              openForWriting(path("shared.dat"));
-              return "";
-            }),
-            "Path/File access error");
-  EXPECT_EQ(bytesOf(path("shared.dat")), "whole\r\n");
-  EXPECT_EQ(namesIn(directory).size(), 3u);
+  EXPECT_EQ(namesIn(directory), (std::vector<std::string>{"readonly.dat", "secret.dat"}));
 }
 
 TEST_F(TextFileTest, LockOfAnotherProcessIsPermissionDenied) {
   putBytes(path("hi.dat"), "whole\r\n");
-  int ready[2];
-  int release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(release[1]);
-    const int handle = open(path("hi.dat").c_str(), O_RDWR);
-    struct flock claim {};
-    claim.l_type = F_WRLCK;
-    claim.l_whence = SEEK_SET;
-    const char status = fcntl(handle, F_SETLK, &claim) == 0 ? 'y' : 'n';
-    if (write(ready[1], &status, 1) != 1) _exit(1);
-    char done;
-    if (read(release[0], &done, 1) < 0) _exit(1);
-    _exit(0);
+  std::string writing, reading;
+  {
+    const Claimant other([&] {
+      const int handle = open(path("hi.dat").c_str(), O_RDWR);
+      struct flock claim {};
+      claim.l_type = F_WRLCK;
+      claim.l_whence = SEEK_SET;
+      return fcntl(handle, F_SETLK, &claim) == 0;
+    });
+    ASSERT_TRUE(other.ready());
+    writing = errorOf([&] { openForWriting(path("hi.dat")); });
+    reading = errorOf([&] { openForReading(path("hi.dat")); });
   }
-  char status = 0;
-  EXPECT_EQ(read(ready[0], &status, 1), 1);
-  EXPECT_EQ(status, 'y');
-  const std::string writing = errorOf([&] { openForWriting(path("hi.dat")); });
-  const std::string reading = errorOf([&] { openForReading(path("hi.dat")); });
-  close(release[1]);
-  close(release[0]);
-  waitpid(child, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
   EXPECT_EQ(writing, "Permission denied");
   EXPECT_EQ(reading, "Permission denied");
   EXPECT_EQ(bytesOf(path("hi.dat")), "whole\r\n");
@@ -295,6 +307,145 @@ TEST_F(TextFileTest, LockOfAnotherProcessIsPermissionDenied) {
   openForReading(path("hi.dat"));
   EXPECT_EQ(readLine(), "whole");
 }
+
+// Who owns the file, and who writes it, decide whether a rename keeps all of
+// it; where it would not, the file is written over in place. Either way its
+// mode, owner, group and other names stay.
+struct PlacementCase {
+  const char* name;
+  bool byNobody;       // the writer (else the test's own user)
+  bool ownedByNobody;  // the file's owner (else the test's own user)
+  bool groupOfNobody;  // the file's group (else the test's own group)
+  mode_t fileMode;
+  mode_t directoryMode;
+  bool secondName;  // a hard link "other.dat" to the file
+  bool renamed;     // a new file takes the name; else the same file is written over
+};
+
+class RewritePlacementTest : public TextFileTest,
+                             public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(RewritePlacementTest, KeepsModeOwnerGroupAndLinks) {
+  const PlacementCase& c = GetParam();
+  const bool needsRoot = c.byNobody || c.ownedByNobody || c.groupOfNobody;
+  if (needsRoot && geteuid() != 0) GTEST_SKIP() << "other owners and writers need root";
+  const std::string table = path("hi.dat");
+  putBytes(table, "old table, longer than the new one\r\n");
+  const uid_t owner = c.ownedByNobody ? NOBODY : geteuid();
+  const gid_t group = c.groupOfNobody ? NOBODY : getegid();
+  ASSERT_EQ(chown(table.c_str(), owner, group), 0);
+  ASSERT_EQ(chmod(table.c_str(), c.fileMode), 0);
+  if (c.secondName) fs::create_hard_link(table, path("other.dat"));
+  struct stat before {};
+  ASSERT_EQ(stat(table.c_str(), &before), 0);
+  ASSERT_EQ(chmod(directory.c_str(), c.directoryMode), 0);
+
+  const std::string message = inChild([&] {
+    if (c.byNobody &&
+        (setresgid(NOBODY, NOBODY, NOBODY) != 0 || setresuid(NOBODY, NOBODY, NOBODY) != 0)) {
+      return std::string("cannot drop privileges");
+    }
+    return errorOf([&] {
+      openForWriting(table);
+      writeText("new");
+      endLine();
+      closeFile();
+    });
+  });
+  EXPECT_EQ(message, "");
+  struct stat after {};
+  ASSERT_EQ(stat(table.c_str(), &after), 0);
+  EXPECT_EQ(bytesOf(table), "new\r\n");
+  EXPECT_EQ(after.st_ino != before.st_ino, c.renamed);
+  EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+  EXPECT_EQ(after.st_uid, owner);
+  EXPECT_EQ(after.st_gid, group);
+  EXPECT_EQ(after.st_nlink, before.st_nlink);
+  std::vector<std::string> names{"hi.dat"};
+  if (c.secondName) {
+    EXPECT_EQ(bytesOf(path("other.dat")), "new\r\n");
+    names.push_back("other.dat");
+  }
+  EXPECT_EQ(namesIn(directory), names);
+}
+
+constexpr mode_t ANYONE_WRITES = 0777;
+constexpr mode_t OWNER_WRITES = 0755;
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, RewritePlacementTest,
+    ::testing::Values(
+        PlacementCase{"OwnFile", false, false, false, 0640, ANYONE_WRITES, false, true},
+        PlacementCase{"OwnFileOfAnotherGroup", false, false, true, 0664, ANYONE_WRITES, false,
+                      true},
+        PlacementCase{"SecondName", false, false, false, 0644, ANYONE_WRITES, true, false},
+        PlacementCase{"AnotherUsersFile", false, true, false, 0666, ANYONE_WRITES, false, false},
+        PlacementCase{"AnotherUsersFileWrittenByNobody", true, false, false, 0666, ANYONE_WRITES,
+                      false, false},
+        PlacementCase{"DirectoryNobodyMayNotWrite", true, true, true, 0644, OWNER_WRITES, false,
+                      false},
+        PlacementCase{"OwnFileOfAGroupNobodyIsNotIn", true, true, false, 0664, ANYONE_WRITES, false,
+                      false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The new file of a rewrite that was killed before its rename is removed by the
+// next open of the file, never the new file of a rewrite that is still under way.
+class LeftoverTest : public TextFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeftoverTest, ANewFileNobodyHoldsIsRemovedAtTheNextOpen) {
+  const bool rewrite = GetParam();
+  const std::string table = path("hi.dat");
+  putBytes(table, "old\r\n");
+  // Names that only look like a new file of hi.dat, and a second name of a file.
+  putBytes(path(".hi.dat.short"), "");
+  putBytes(path(".hi.dat.Ab12C-"), "");
+  putBytes(path("hi.dat.Ab12Cd"), "");
+  putBytes(path(".other.dat.Ab12Cd"), "");
+  putBytes(path("linked.dat"), "");
+  fs::create_hard_link(path("linked.dat"), path(".hi.dat.Lnk123"));
+  fs::create_directory(path(".hi.dat.Dir123"));
+  const std::vector<std::string> decoys = namesIn(directory);
+
+  // A rewrite still under way, of the file that this name led to before it
+  // was replaced.
+  const Claimant writer(
+      [&] {
+        openForWriting(table);
+        writeText("from the slow writer\r\n");
+        return true;
+      },
+      [] { closeFile(); });
+  ASSERT_TRUE(writer.ready());
+  std::vector<std::string> withWriter = namesIn(directory);
+  ASSERT_EQ(withWriter.size(), decoys.size() + 1);
+  putBytes(path("fresh"), "replaced\r\n");
+  fs::rename(path("fresh"), table);
+  // A rewrite killed before its rename.
+  inChild([&] {
+    openForWriting(table);
+    writeText("killed");
+    kill(getpid(), SIGKILL);
+    return std::string();
+  });
+  const std::vector<std::string> withBoth = namesIn(directory);
+  ASSERT_EQ(withBoth.size(), decoys.size() + 2);
+
+  EXPECT_EQ(errorOf([&] {
+              if (rewrite) {
+                openForWriting(table);
+                writeText("new\r\n");
+              } else {
+                openForReading(table);
+              }
+              closeFile();
+            }),
+            "");
+  EXPECT_EQ(namesIn(directory), withWriter);
+  EXPECT_EQ(bytesOf(table), rewrite ? "new\r\n" : "replaced\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Opens, LeftoverTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Writing" : "Reading"; });
 
 TEST_F(TextFileTest, NoHandleLeftIsTooManyFiles) {
   rlimit saved{};
@@ -311,8 +462,12 @@ TEST_F(TextFileTest, NoHandleLeftIsTooManyFiles) {
   EXPECT_TRUE(fs::is_empty(directory));
 }
 
-TEST_F(TextFileTest, FullDiskIsDiskFullAndKeepsTheOldFile) {
+// A rewrite by rename, and one in place (the file has a second name).
+class FullDiskTest : public TextFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullDiskTest, IsDiskFullAndKeepsTheOldFile) {
   if (geteuid() != 0) GTEST_SKIP() << "a small file system to fill needs root for its mount";
+  const bool inPlace = GetParam();
   const std::string result = inChild([&]() -> std::string {
     if (unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace";
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -320,17 +475,25 @@ TEST_F(TextFileTest, FullDiskIsDiskFullAndKeepsTheOldFile) {
       return "skip: cannot mount a tmpfs";
     }
     putBytes(path("hi.dat"), "whole\r\n");
+    std::vector<std::string> names{"hi.dat"};
+    if (inPlace) {
+      fs::create_hard_link(path("hi.dat"), path("other.dat"));
+      names.push_back("other.dat");
+    }
     const std::string message = errorOf([&] {
       openForWriting(path("hi.dat"));
       for (int i = 0; i < 1000; ++i) writeText(std::string(200, 'x'));
       closeFile();
     });
     const bool whole = bytesOf(path("hi.dat")) == "whole\r\n";
-    const bool alone = namesIn(directory) == std::vector<std::string>{"hi.dat"};
+    const bool alone = namesIn(directory) == names;
     return message + (whole ? " whole" : " damaged") + (alone ? " alone" : " litter");
   });
   if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
   EXPECT_EQ(result, "Disk full whole alone");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rewrites, FullDiskTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "InPlace" : "ByRename"; });
 
 }  // namespace
