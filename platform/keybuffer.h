@@ -25,6 +25,7 @@ class KeyBuffer {
     if (count_ == CAPACITY) return false;
     slots_[static_cast<std::size_t>((head_ + count_) % CAPACITY)] = key;
     ++count_;
+    ++changes_;
     return true;
   }
   // False when the buffer is empty.
@@ -33,16 +34,24 @@ class KeyBuffer {
     key = slots_[static_cast<std::size_t>(head_)];
     head_ = (head_ + 1) % CAPACITY;
     --count_;
+    ++changes_;
     return true;
   }
   bool empty() const { return count_ == 0; }
   int size() const { return count_; }
-  void clear() { head_ = count_ = 0; }
+  void clear() {
+    if (count_ > 0) ++changes_;
+    head_ = count_ = 0;
+  }
+  // Counts every key put in, taken out or cleared away, so that a poll can tell
+  // whether the buffer changed since the last one.
+  std::uint32_t changes() const { return changes_; }
 
  private:
   std::array<Keystroke, CAPACITY> slots_{};
   int head_ = 0;
   int count_ = 0;
+  std::uint32_t changes_ = 0;
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/keybuffer.h"
+#include "platform/pc_clock.h"
 #include "platform/tones.h"
 
 namespace platform {
@@ -17,10 +18,6 @@ inline constexpr int FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT;
 
 // 256 entries of 6-bit red, green, blue.
 using Palette = std::uint8_t[256][3];
-
-// The PC's system tick: 65536 / 1193182 s, about 18.2 Hz.
-inline constexpr double SYSTEM_TICK_SECONDS = 65536.0 / 1193182.0;
-inline constexpr std::int32_t HUNDREDTHS_PER_DAY = 8640000;
 
 class Host {
  public:
@@ -36,9 +33,10 @@ class Host {
   // In a headless run this is where virtual time advances by one step.
   virtual void poll() = 0;
 
-  // Nothing happened in the last poll (no key, same clock reading): the host may
-  // sleep until the next key event, clock tick, music tick or display frame,
-  // whichever comes first. Never sleeps while the frame has unshown changes.
+  // The program has polled and goes round its loop again: the host sleeps as
+  // long as the idle policy (idle_policy.h) allows, that is until the next key
+  // event, clock tick, music tick, key repeat or display frame due, once a few
+  // polls in a row have found nothing new.
   virtual void idle() = 0;
 
   // Shows the frame now and keeps it on screen for one display frame

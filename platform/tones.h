@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-namespace platform {
+#include "platform/pc_clock.h"
 
-// One music tick: 2048 periods of the 1193182 Hz timer input, about 1.716 ms.
-inline constexpr double TIMER_INPUT_HZ = 1193182.0;
-inline constexpr double MUSIC_TICK_SECONDS = 2048.0 / TIMER_INPUT_HZ;
+namespace platform {
 
 using TickHandler = void (*)();
 
@@ -28,6 +26,9 @@ class ToneDevice {
   // Removes the handler; the system rate comes back. Called with the lock held,
   // from the program or from inside the handler.
   virtual void stopMusicTimer() = 0;
+  // Whether a handler is installed: the note queue may move at every tick.
+  // Called without the lock.
+  virtual bool musicTimerRunning() const = 0;
 
   // Timer channel 2 and the speaker gate (bits 0 and 1 of port 61h): while on,
   // the speaker plays a square wave of 1193182 / divisor Hz. Called with the

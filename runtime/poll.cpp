@@ -4,18 +4,12 @@
 #include "platform/platform.h"
 #include "runtime/services.h"
 
-namespace {
-// The clock reading of the previous poll; -1 before the first.
-std::int32_t previousReading = -1;
-}  // namespace
-
 void pollHost() {
   platform::Host& host = platform::host();
   host.poll();
   if (host.quitRequested()) endProgram();
-  const std::int32_t reading = host.clockHundredths();
-  if (host.keys().empty() && reading == previousReading) host.idle();
-  previousReading = reading;
+  host.idle();
+  if (host.quitRequested()) endProgram();
 }
 
 void waitTurn() {

@@ -3,9 +3,8 @@
 // is presented, a closed window ends the program, and an idle loop sleeps.
 #pragma once
 
-// One poll of pollKey, clockSeconds or queuedNotes: the host polls, a quit
-// request ends the program, and a poll that found no key and the same clock
-// reading as the poll before lets the host idle.
+// One poll of pollKey, clockSeconds or queuedNotes: the host polls and idles
+// as its idle policy allows, and a quit request ends the program.
 void pollHost();
 
 // One turn of a service's wait loop (music, line entry, the error prompt): the

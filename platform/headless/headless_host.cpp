@@ -34,6 +34,12 @@ void HeadlessHost::timeMoved() {
   }
 }
 
+// The next command, or the end of the script.
+std::optional<std::int64_t> HeadlessHost::nextInputMicroseconds() const {
+  if (next_ < script_.commands.size()) return script_.commands[next_].atMicroseconds;
+  return script_.endMicroseconds;
+}
+
 void HeadlessHost::run(const ScriptCommand& command) {
   std::string error;
   switch (command.action) {

@@ -23,6 +23,7 @@ class HeadlessHost : public VirtualHost {
 
  protected:
   void timeMoved() override;
+  std::optional<std::int64_t> nextInputMicroseconds() const override;
 
  private:
   void run(const ScriptCommand& command);

@@ -1,16 +1,11 @@
 #include "platform/headless/virtual_host.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "platform/idle_policy.h"
 
 namespace platform {
-
-namespace {
-// Music tick n falls at n * 2048 / 1193182 s; kept in integers so that long runs
-// do not drift.
-constexpr std::int64_t TICK_NUMERATOR = 2048LL * 1000000;
-constexpr std::int64_t TICK_DENOMINATOR = 1193182;
-constexpr std::int64_t SYSTEM_TICK_NUMERATOR = 65536LL * 1000000;
-}  // namespace
 
 VirtualHost::VirtualHost(double startSeconds)
     : startHundredths_(static_cast<std::int32_t>(std::lround(startSeconds * 100.0)) %
@@ -25,14 +20,27 @@ void VirtualHost::poll() {
   advance(VIRTUAL_STEP_MICROSECONDS);
 }
 
+void VirtualHost::idle() {
+  // Virtual time counts its system ticks from 0.
+  IdleInputs inputs = idleWatch_.observe(pixels_, keys_, elapsed_);
+  inputs.musicTimerRunning = musicTimerRunning();
+  if (const auto input = nextInputMicroseconds()) inputs.microsecondsToInput = *input - elapsed_;
+  const IdleDecision decision = idleWatch_.decide(inputs);
+  std::int64_t wake = elapsed_ + decision.sleepMicroseconds;
+  if (decision.untilMusicTick) wake = std::min(wake, microsecondsOfMusicTick(nextTick_));
+  // The next poll is the first that reaches the wake time.
+  const std::int64_t steps =
+      (wake - elapsed_ + VIRTUAL_STEP_MICROSECONDS - 1) / VIRTUAL_STEP_MICROSECONDS;
+  if (steps > 1) advance((steps - 1) * VIRTUAL_STEP_MICROSECONDS);
+}
+
 void VirtualHost::holdFrame() {
   advance(VIRTUAL_FRAME_MICROSECONDS);
 }
 
 std::int32_t VirtualHost::clockHundredths() {
-  const std::int64_t systemTicks = elapsed_ * TICK_DENOMINATOR / SYSTEM_TICK_NUMERATOR;
-  const std::int64_t hundredths = systemTicks * SYSTEM_TICK_NUMERATOR / TICK_DENOMINATOR / 10000;
-  return static_cast<std::int32_t>((startHundredths_ + hundredths) % HUNDREDTHS_PER_DAY);
+  return static_cast<std::int32_t>(
+      (startHundredths_ + hundredthsOfSystemTicks(systemTicksIn(elapsed_))) % HUNDREDTHS_PER_DAY);
 }
 
 void VirtualHost::writeOutput(std::string_view bytes) {
@@ -46,8 +54,9 @@ void VirtualHost::setSpeaker(bool on, std::uint16_t divisor) {
 
 void VirtualHost::advance(std::int64_t microseconds) {
   const std::int64_t end = elapsed_ + microseconds;
-  while (nextTick_ * TICK_NUMERATOR <= end * TICK_DENOMINATOR) {
-    elapsed_ = nextTick_ * TICK_NUMERATOR / TICK_DENOMINATOR;
+  for (std::int64_t tick = microsecondsOfMusicTick(nextTick_); tick <= end;
+       tick = microsecondsOfMusicTick(nextTick_)) {
+    elapsed_ = tick;
     ++nextTick_;
     if (handler_ != nullptr) {
       ++handledTicks_;

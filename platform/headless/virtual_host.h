@@ -1,12 +1,16 @@
 // A host without window or sound device, on virtual time: time moves only when
 // the program polls or waits, so a run is the same on every machine. Headless
-// runs and the tests use it.
+// runs and the tests use it. Where the idle policy lets a window run sleep,
+// virtual time skips the polls that could see nothing new, up to the poll that
+// sees the next thing due; so a run gives what polling every step would.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/idle_policy.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -24,7 +28,7 @@ class VirtualHost : public Host, public ToneDevice {
 
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override;
   void poll() override;
-  void idle() override {}
+  void idle() override;
   void holdFrame() override;
   std::int32_t clockHundredths() override;
   KeyBuffer& keys() override { return keys_; }
@@ -39,6 +43,7 @@ class VirtualHost : public Host, public ToneDevice {
   void unlock() override {}
   void startMusicTimer(TickHandler handler) override { handler_ = handler; }
   void stopMusicTimer() override { handler_ = nullptr; }
+  bool musicTimerRunning() const override { return handler_ != nullptr; }
   void setSpeaker(bool on, std::uint16_t divisor) override;
   void waitForTick() override {}
 
@@ -51,7 +56,6 @@ class VirtualHost : public Host, public ToneDevice {
   const Palette* framePalette() const { return palette_; }
   const std::string& output() const { return output_; }
   bool displayRestored() const { return displayRestored_; }
-  bool musicTimerRunning() const { return handler_ != nullptr; }
   bool speakerOn() const { return speakerOn_; }
   std::uint16_t speakerDivisor() const { return speakerDivisor_; }
   // Music ticks that ran a handler so far.
@@ -60,6 +64,8 @@ class VirtualHost : public Host, public ToneDevice {
  protected:
   // Called after virtual time has moved (headless scripts run their commands here).
   virtual void timeMoved() {}
+  // The virtual time of the next input known in advance (a script's next command).
+  virtual std::optional<std::int64_t> nextInputMicroseconds() const { return std::nullopt; }
 
  private:
   KeyBuffer keys_;
@@ -75,6 +81,7 @@ class VirtualHost : public Host, public ToneDevice {
   std::string output_;
   const std::uint8_t* pixels_ = nullptr;
   const Palette* palette_ = nullptr;
+  IdleWatch idleWatch_;
 };
 
 }  // namespace platform

@@ -7,10 +7,6 @@
 namespace platform {
 
 namespace {
-// One system tick is 65536 / 1193182 s.
-constexpr std::int64_t TICK_MICROSECONDS_NUMERATOR = 65536LL * 1000000;
-constexpr std::int64_t TICK_DENOMINATOR = 1193182;
-
 // The smallest factor that reaches the size, so the smooth step only shrinks
 // and edges stay within one output pixel.
 int upscale(int size, int source, int maxTexture) {
@@ -36,19 +32,6 @@ FrameLayout layoutFrame(int outputWidth, int outputHeight, int maxTexture) {
   layout.scaleX = upscale(layout.width, FRAME_WIDTH, maxTexture);
   layout.scaleY = upscale(layout.height, FRAME_HEIGHT, maxTexture);
   return layout;
-}
-
-std::int32_t hundredthsOfDay(std::int64_t microseconds) {
-  const std::int64_t ticks = microseconds * TICK_DENOMINATOR / TICK_MICROSECONDS_NUMERATOR;
-  const std::int64_t hundredths = ticks * TICK_MICROSECONDS_NUMERATOR / TICK_DENOMINATOR / 10000;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(hundredths, HUNDREDTHS_PER_DAY - 1));
-}
-
-std::int64_t microsecondsToNextTick(std::int64_t microseconds) {
-  const std::int64_t ticks = microseconds * TICK_DENOMINATOR / TICK_MICROSECONDS_NUMERATOR;
-  const std::int64_t next =
-      ((ticks + 1) * TICK_MICROSECONDS_NUMERATOR + TICK_DENOMINATOR - 1) / TICK_DENOMINATOR;
-  return next - microseconds;
 }
 
 }  // namespace platform

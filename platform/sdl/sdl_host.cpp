@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "platform/idle_policy.h"
 #include "platform/keymap.h"
 #include "platform/sdl/presentation.h"
 #include "platform/sdl/sdl_keys.h"
@@ -51,35 +54,6 @@ std::int64_t localMicroseconds() {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
-// While the music timer runs, the game waits on the note queue, which moves
-// every music tick: idle then sleeps only briefly.
-constexpr Uint32 MUSIC_IDLE_MILLISECONDS = 2;
-// Longest sleep of idle, so that a stop signal is seen soon.
-constexpr std::int64_t LONGEST_IDLE_MICROSECONDS = 100000;
-
-// The speaker, with a note of whether the music timer runs.
-class WatchedTones final : public ToneDevice {
- public:
-  explicit WatchedTones(ToneDevice& device) : device_(device) {}
-  void lock() override { device_.lock(); }
-  void unlock() override { device_.unlock(); }
-  void startMusicTimer(TickHandler handler) override {
-    running_ = true;
-    device_.startMusicTimer(handler);
-  }
-  void stopMusicTimer() override {
-    running_ = false;
-    device_.stopMusicTimer();
-  }
-  void setSpeaker(bool on, std::uint16_t divisor) override { device_.setSpeaker(on, divisor); }
-  void waitForTick() override { device_.waitForTick(); }
-  bool running() const { return running_; }
-
- private:
-  ToneDevice& device_;
-  std::atomic<bool> running_{false};
-};
-
 class SdlHost final : public Host {
  public:
   explicit SdlHost(const SdlHostOptions& options);
@@ -96,7 +70,7 @@ class SdlHost final : public Host {
   bool consoleRedirected() override {
     return isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0;
   }
-  ToneDevice& tones() override { return *tones_; }
+  ToneDevice& tones() override { return *speaker_; }
   void restoreDisplay() override;
 
  private:
@@ -114,6 +88,13 @@ class SdlHost final : public Host {
   Uint64 counts(std::int64_t microseconds) const {
     return static_cast<Uint64>(microseconds) * SDL_GetPerformanceFrequency() / 1000000;
   }
+  // Microseconds from now to a time of the performance counter (0 if past).
+  std::int64_t microsecondsUntil(Uint64 time) const {
+    const Uint64 current = now();
+    return time <= current ? 0
+                           : static_cast<std::int64_t>((time - current) * 1000000 /
+                                                       SDL_GetPerformanceFrequency());
+  }
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -130,7 +111,11 @@ class SdlHost final : public Host {
   Uint64 framePeriod_ = 0;
   Uint64 presentedAt_ = 0;
   Uint64 nextFrame_ = 0;
-  IdleGate idleGate_;
+
+  IdleWatch idleWatch_;
+  // The audio thread wakes a sleep that waits for the next music tick.
+  Uint32 tickEvent_ = 0;
+  std::atomic<bool> wakeOnTick_{false};
 
   KeyBuffer keys_;
   Typematic typematic_{SDL_GetPerformanceFrequency()};
@@ -140,7 +125,6 @@ class SdlHost final : public Host {
   int windowedWidth_ = 0, windowedHeight_ = 0;
 
   std::unique_ptr<ToneDevice> speaker_;
-  std::unique_ptr<WatchedTones> tones_;
 };
 
 SdlHost::SdlHost(const SdlHostOptions& options) {
@@ -176,12 +160,16 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
   framePeriod_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh);
   SDL_StartTextInput();
 
-  speaker_ = openSpeaker(options.mute);
-  tones_ = std::make_unique<WatchedTones>(*speaker_);
+  tickEvent_ = SDL_RegisterEvents(1);
+  speaker_ = openSpeaker(options.mute, [this] {
+    if (!wakeOnTick_.exchange(false)) return;
+    SDL_Event event{};
+    event.type = tickEvent_;
+    SDL_PushEvent(&event);
+  });
 }
 
 SdlHost::~SdlHost() {
-  tones_.reset();
   speaker_.reset();
   restoreDisplay();
   SDL_Quit();
@@ -331,11 +319,17 @@ void SdlHost::present() {
 
 void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
   while (!quitRequested()) {
-    const Uint64 current = now();
-    if (current >= deadline) return;
-    const Uint64 milliseconds = (deadline - current) * 1000 / SDL_GetPerformanceFrequency() + 1;
+    const std::int64_t left = microsecondsUntil(deadline);
+    if (left == 0) return;
+    // SDL waits in whole milliseconds; the rest is slept without events, so
+    // that the wait ends when the deadline is due, not up to 1 ms later.
+    if (left < 1000) {
+      std::this_thread::sleep_for(std::chrono::microseconds(left));
+      handleEvents();
+      return;
+    }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) == 1) {
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(left / 1000)) == 1) {
       handle(event);
       handleEvents();
       if (untilEvent) return;
@@ -346,21 +340,22 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
 void SdlHost::poll() {
   handleEvents();
   repeatKey();
-  idleGate_.polled(pixels_ != nullptr && frameChanged());
   presentIfDue();
 }
 
 void SdlHost::idle() {
-  if (window_ == nullptr) {
-    SDL_Delay(1);
-    return;
+  IdleInputs inputs = idleWatch_.observe(pixels_, keys_, localMicroseconds());
+  if (window_ != nullptr && pixels_ != nullptr && frameChanged()) {
+    inputs.microsecondsToFrame = microsecondsUntil(nextFrame_);
   }
-  if (!idleGate_.maySleep()) return;
-  std::int64_t sleep =
-      std::min(microsecondsToNextTick(localMicroseconds()), LONGEST_IDLE_MICROSECONDS);
-  if (tones_->running()) sleep = std::min<std::int64_t>(sleep, MUSIC_IDLE_MILLISECONDS * 1000);
-  const Uint64 wake = now() + counts(sleep);
-  waitUntil(std::min(wake, typematic_.deadline().value_or(wake)), true);
+  inputs.musicTimerRunning = speaker_->musicTimerRunning();
+  if (const auto repeat = typematic_.deadline())
+    inputs.microsecondsToRepeat = microsecondsUntil(*repeat);
+  const IdleDecision decision = idleWatch_.decide(inputs);
+  if (decision.sleepMicroseconds == 0) return;
+  wakeOnTick_ = decision.untilMusicTick;
+  waitUntil(now() + counts(decision.sleepMicroseconds), true);
+  wakeOnTick_ = false;
   repeatKey();
   presentIfDue();
 }

@@ -24,7 +24,7 @@ constexpr Uint16 BUFFER_SAMPLES = 512;
 // callback, so the device's lock is the interrupt flag.
 class DeviceSpeaker final : public ToneDevice {
  public:
-  DeviceSpeaker() = default;
+  explicit DeviceSpeaker(std::function<void()> ticked) : ticked_(std::move(ticked)) {}
   DeviceSpeaker(const DeviceSpeaker&) = delete;
   DeviceSpeaker& operator=(const DeviceSpeaker&) = delete;
 
@@ -55,6 +55,7 @@ class DeviceSpeaker final : public ToneDevice {
   void unlock() override { SDL_UnlockAudioDevice(device_); }
   void startMusicTimer(TickHandler handler) override { handler_ = handler; }
   void stopMusicTimer() override { handler_ = nullptr; }
+  bool musicTimerRunning() const override { return handler_ != nullptr; }
   void setSpeaker(bool on, std::uint16_t divisor) override { stream_.setSpeaker(on, divisor); }
 
   void waitForTick() override {
@@ -85,9 +86,11 @@ class DeviceSpeaker final : public ToneDevice {
         ++ticks_;
       }
       tickSignal_.notify_all();
+      if (ticked_) ticked_();
     }
   }
 
+  std::function<void()> ticked_;
   bool initialized_ = false;
   SDL_AudioDeviceID device_ = 0;
   sound::SpeakerStream stream_;
@@ -101,7 +104,8 @@ class DeviceSpeaker final : public ToneDevice {
 // their lengths and the game its pace. A mutex is the interrupt flag.
 class ClockSpeaker final : public ToneDevice {
  public:
-  ClockSpeaker() : thread_([this] { run(); }) {}
+  explicit ClockSpeaker(std::function<void()> ticked)
+      : ticked_(std::move(ticked)), thread_([this] { run(); }) {}
   ClockSpeaker(const ClockSpeaker&) = delete;
   ClockSpeaker& operator=(const ClockSpeaker&) = delete;
 
@@ -125,6 +129,7 @@ class ClockSpeaker final : public ToneDevice {
     signal_.notify_all();
   }
   void stopMusicTimer() override { handler_ = nullptr; }
+  bool musicTimerRunning() const override { return handler_ != nullptr; }
   void setSpeaker(bool, std::uint16_t) override {}
 
   void waitForTick() override {
@@ -151,15 +156,19 @@ class ClockSpeaker final : public ToneDevice {
         continue;
       }
       ++count_;
-      handler_();
+      const TickHandler handler = handler_;
+      handler();
       ++ticks_;
       signal_.notify_all();
+      if (ticked_) ticked_();
     }
   }
 
+  std::function<void()> ticked_;
   std::mutex mutex_;
   std::condition_variable signal_;
-  TickHandler handler_ = nullptr;
+  // Written under the mutex, read without it by musicTimerRunning.
+  std::atomic<TickHandler> handler_{nullptr};
   bool quit_ = false;
   std::uint64_t ticks_ = 0;
   Clock::time_point start_;
@@ -169,12 +178,12 @@ class ClockSpeaker final : public ToneDevice {
 
 }  // namespace
 
-std::unique_ptr<ToneDevice> openSpeaker(bool mute) {
+std::unique_ptr<ToneDevice> openSpeaker(bool mute, std::function<void()> ticked) {
   if (!mute) {
-    auto speaker = std::make_unique<DeviceSpeaker>();
+    auto speaker = std::make_unique<DeviceSpeaker>(ticked);
     if (speaker->open()) return speaker;
   }
-  return std::make_unique<ClockSpeaker>();
+  return std::make_unique<ClockSpeaker>(std::move(ticked));
 }
 
 }  // namespace platform

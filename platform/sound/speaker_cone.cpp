@@ -16,10 +16,10 @@ const double LOW_PASS_COEFFICIENT = 1.0 - std::exp(-2.0 * std::numbers::pi * 900
 }  // namespace
 
 void SpeakerCone::takeEdgesBefore(std::int64_t units) {
-  const std::int64_t previousSample = (sample_ - 1) * TIMER_HZ;
+  const std::int64_t previousSample = (sample_ - 1) * TIMER_INPUT_HZ;
   while (channel_.running() && channel_.nextEdge() * SAMPLE_RATE < units) {
     const double offset =
-        static_cast<double>(channel_.nextEdge() * SAMPLE_RATE - previousSample) / TIMER_HZ;
+        static_cast<double>(channel_.nextEdge() * SAMPLE_RATE - previousSample) / TIMER_INPUT_HZ;
     const bool wasHigh = channel_.high();
     const bool high = channel_.takeEdge();
     if (high != wasHigh) steps_.addStep(offset, high ? 2.0 : -2.0);
@@ -39,7 +39,7 @@ void SpeakerCone::set(std::int64_t time, bool on, std::uint16_t divisor) {
 }
 
 float SpeakerCone::render() {
-  takeEdgesBefore(sample_ * TIMER_HZ);
+  takeEdgesBefore(sample_ * TIMER_INPUT_HZ);
   ++sample_;
   const double wave = steps_.next() - 1.0;
   // The gate as it was when the wave now coming out was made.

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "platform/pc_clock.h"
+
 #include "platform/sound/band_limited.h"
 #include "platform/sound/timer_channel.h"
 
 namespace platform::sound {
 
 inline constexpr std::int64_t SAMPLE_RATE = 48000;
-inline constexpr std::int64_t TIMER_HZ = 1193182;
 // A quarter of full scale: a raw full-scale square wave is deafening.
 inline constexpr double DEFAULT_VOLUME = 0.25;
 
@@ -28,7 +29,7 @@ class SpeakerCone {
   std::int64_t samples() const { return sample_; }
 
  private:
-  // Feeds the channel's edges before time (in units of 1 / (TIMER_HZ * SAMPLE_RATE) s).
+  // Feeds the channel's edges before time (in units of 1 / (TIMER_INPUT_HZ * SAMPLE_RATE) s).
   void takeEdgesBefore(std::int64_t units);
 
   static_assert(STEP_DELAY < 64);

@@ -9,8 +9,6 @@
 
 namespace platform::sound {
 
-inline constexpr std::int64_t MUSIC_TICK_PERIODS = 2048;
-
 class SpeakerStream {
  public:
   explicit SpeakerStream(double volume = DEFAULT_VOLUME) : cone_(volume) {}
@@ -21,7 +19,7 @@ class SpeakerStream {
   template <typename OnTick>
   void render(float* out, std::size_t count, OnTick&& onTick) {
     for (std::size_t i = 0; i < count; ++i) {
-      const std::int64_t sampleUnits = cone_.samples() * TIMER_HZ;
+      const std::int64_t sampleUnits = cone_.samples() * TIMER_INPUT_HZ;
       while (nextTick_ * MUSIC_TICK_PERIODS * SAMPLE_RATE < sampleUnits) {
         now_ = nextTick_ * MUSIC_TICK_PERIODS;
         ++nextTick_;
@@ -29,7 +27,7 @@ class SpeakerStream {
       }
       out[i] = cone_.render();
     }
-    now_ = cone_.samples() * TIMER_HZ / SAMPLE_RATE;
+    now_ = cone_.samples() * TIMER_INPUT_HZ / SAMPLE_RATE;
   }
 
   // The gate and the count, at the current tick or, between renders, at the

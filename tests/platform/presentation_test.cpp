@@ -39,47 +39,4 @@ TEST(PresentationTest, TheUpscaleCoversThePictureSoTheSmoothStepOnlyShrinks) {
   }
 }
 
-TEST(PresentationTest, TheClockCountsWholeSystemTicks) {
-  struct Case {
-    std::int64_t microseconds;
-    std::int32_t hundredths;
-  };
-  const Case cases[] = {
-      {0, 0},
-      {54924, 0},              // just before the first tick (54925.4 us)
-      {54926, 5},              // the first tick: 5.49 hundredths
-      {109851, 10},            // the second tick: 10.98
-      {43200000000, 4319998},  // noon falls inside a tick
-      {86399999999, 8639996},  // the last tick of the day
-      {86400999999, 8639999},  // a leap second stays within the day
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(platform::hundredthsOfDay(c.microseconds), c.hundredths) << c.microseconds;
-  }
-  EXPECT_EQ(platform::microsecondsToNextTick(0), 54926);
-  EXPECT_EQ(platform::microsecondsToNextTick(54926), 54925);
-}
-
-TEST(PresentationTest, IdlePollsSleepOnlyAfterPassesThatDrewNothing) {
-  platform::IdleGate gate;
-  EXPECT_TRUE(gate.maySleep());  // the game waits on an unchanged picture
-  // A hard drop: each pass draws the piece a row lower, and the pass after it
-  // polls four times (ticker, fall clock, the step's clock, the key) before it
-  // draws again. None of those polls may sleep.
-  for (int pass = 0; pass < 20; ++pass) {
-    for (int poll = 0; poll < 4; ++poll) {
-      gate.polled(poll == 0);
-      ASSERT_FALSE(gate.maySleep()) << "pass " << pass << ", poll " << poll;
-    }
-  }
-  // The piece lands, drawn a last time, and then nothing moves.
-  gate.polled(true);
-  int polls = 0;
-  while (!gate.maySleep()) {
-    gate.polled(false);
-    ++polls;
-  }
-  EXPECT_EQ(polls, platform::IdleGate::PASS_POLLS);
-}
-
 }  // namespace

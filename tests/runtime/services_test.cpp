@@ -314,18 +314,14 @@ TEST_F(HostFixture, QuitRequestEndsThePollingServices) {
   EXPECT_TRUE(host.displayRestored());
 }
 
-TEST_F(TimedHostFixture, IdlesOnlyWhenNothingHappened) {
-  pollKey();
-  const int before = host.idles;
-  pollKey();  // same system tick, no key
-  EXPECT_EQ(host.idles, before + 1);
-  host.keys().push({'4', 5});
-  host.keys().push({'5', 6});
-  pollKey();  // a key still waits
-  EXPECT_EQ(host.idles, before + 1);
-  host.advance(60000);
-  clockSeconds();  // the clock moved
-  EXPECT_EQ(host.idles, before + 1);
+// The window closed while the host slept in a poll: the poll ends the program
+// at once, before the game acts on what it read.
+TEST_F(TimedHostFixture, AQuitWhileIdleEndsThePoll) {
+  host.keys().push({' ', scan::SPACE});
+  host.onIdle = [this] { host.requestQuit(); };
+  EXPECT_THROW(pollKey(), ProgramEnd);
+  EXPECT_EQ(host.idles, 1);
+  EXPECT_EQ(host.keys().size(), 1);
 }
 
 TEST_F(HostFixture, StartServicesResets) {

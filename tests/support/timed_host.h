@@ -31,7 +31,11 @@ class TimedHost : public platform::VirtualHost {
   int idles = 0;
 
   bool consoleRedirected() override { return !interactive; }
-  void idle() override { ++idles; }
+  std::function<void()> onIdle;
+  void idle() override {
+    ++idles;
+    if (onIdle) onIdle();
+  }
 
  protected:
   void timeMoved() override {

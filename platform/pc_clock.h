@@ -1,0 +1,34 @@
+// The PC's two clocks, both counted from the 1 193 182 Hz timer input: the
+// system tick of the time of day (65 536 periods, about 18.2 Hz) and the music
+// tick of the music timer (2048 periods, about 1.716 ms). Kept in integers so
+// that long runs do not drift.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr std::int64_t TIMER_INPUT_HZ = 1193182;
+inline constexpr std::int64_t SYSTEM_TICK_PERIODS = 65536;
+inline constexpr std::int64_t MUSIC_TICK_PERIODS = 2048;
+inline constexpr double MUSIC_TICK_SECONDS =
+    static_cast<double>(MUSIC_TICK_PERIODS) / static_cast<double>(TIMER_INPUT_HZ);
+inline constexpr std::int32_t HUNDREDTHS_PER_DAY = 8640000;
+
+// Whole system ticks in this many microseconds.
+std::int64_t systemTicksIn(std::int64_t microseconds);
+// The hundredths of a second that this many system ticks last, rounded down.
+std::int64_t hundredthsOfSystemTicks(std::int64_t ticks);
+
+// The time of day in hundredths (0 ... 8639999) of a time given in microseconds
+// since midnight, in whole system ticks as the PC's clock counts them.
+std::int32_t hundredthsOfDay(std::int64_t microseconds);
+// Microseconds from the given time (counted from a system tick) to the next
+// system tick.
+std::int64_t microsecondsToNextTick(std::int64_t microseconds);
+
+// The moment of music tick n (counted from the start of the timer), in
+// microseconds rounded up: the first whole microsecond at or after the tick.
+std::int64_t microsecondsOfMusicTick(std::int64_t tick);
+
+}  // namespace platform
