@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* FILE_NOT_FOUND = "File not found";
 constexpr const char* PATH_NOT_FOUND = "Path not found";
-constexpr const char* ACCESS_ERROR = "Path/File access error";
+constexpr const char* ACCESS_ERROR = NOT_A_FILE_MESSAGE;
 constexpr const char* PERMISSION_DENIED = "Permission denied";
 constexpr const char* TOO_MANY_FILES = "Too many files";
 constexpr const char* DISK_FULL = "Disk full";
@@ -19,8 +19,9 @@ bool isLockConflict(int errorNumber) {
 }
 
 bool isAccessRefusal(int errorNumber) {
+  // A socket or a device without its driver cannot be opened at all.
   return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS ||
-         errorNumber == EISDIR;
+         errorNumber == EISDIR || errorNumber == ENXIO || errorNumber == ENODEV;
 }
 
 // The directory part of a name is there (the current directory for a bare name).
@@ -51,8 +52,19 @@ const char* openErrorMessage(int errorNumber, bool forWriting, const Text& name)
   return openErrorMessage(errorNumber, forWriting);
 }
 
+const char* createErrorMessage(int errorNumber, const Text& name) {
+  // Out of quota is out of room, at the create as at a write.
+  if (errorNumber == EDQUOT) return DISK_FULL;
+  return openErrorMessage(errorNumber, true, name);
+}
+
 const char* writeErrorMessage(int errorNumber) {
   if (errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG) return DISK_FULL;
+  if (isLockConflict(errorNumber)) return PERMISSION_DENIED;
+  return ACCESS_ERROR;
+}
+
+const char* readErrorMessage(int errorNumber) {
   if (isLockConflict(errorNumber)) return PERMISSION_DENIED;
   return ACCESS_ERROR;
 }

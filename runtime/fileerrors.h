@@ -8,5 +8,13 @@ const char* openErrorMessage(int errorNumber, bool forWriting);
 // The same for the file of that name: a missing file and a missing directory of
 // its path give different messages, which only a look at the path can tell.
 const char* openErrorMessage(int errorNumber, bool forWriting, const Text& name);
+// Creating the new file of a rewrite.
+const char* createErrorMessage(int errorNumber, const Text& name);
 // A write (or the flush and rename that complete a rewrite).
 const char* writeErrorMessage(int errorNumber);
+// A read from a file that is open.
+const char* readErrorMessage(int errorNumber);
+
+// A name that leads to something other than a regular file (a directory, a
+// FIFO, a socket, a device): refused as the name of a directory always was.
+inline constexpr const char* NOT_A_FILE_MESSAGE = "Path/File access error";

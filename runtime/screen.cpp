@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "runtime/datafile.h"
 #include "runtime/fileerrors.h"
 #include "runtime/services.h"
 
@@ -319,10 +320,7 @@ constexpr std::size_t IMAGE_HEADER_BYTES = 7;
 }  // namespace
 
 void loadScreenImage(const Text& fileName) {
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    raiseRuntimeError(errno == ENOENT ? "File not found" : openErrorMessage(errno, false));
-  }
+  const int fd = openDataFile(fileName);
   std::uint8_t header[IMAGE_HEADER_BYTES];
   const long headerRead = readFully(fd, header, IMAGE_HEADER_BYTES);
   long dataRead = 0;
@@ -335,7 +333,7 @@ void loadScreenImage(const Text& fileName) {
   }
   const int readError = errno;
   close(fd);
-  if (headerRead < 0 || dataRead < 0) raiseRuntimeError(openErrorMessage(readError, false));
+  if (headerRead < 0 || dataRead < 0) raiseRuntimeError(readErrorMessage(readError));
   if (headerRead < static_cast<long>(IMAGE_HEADER_BYTES) || dataRead < static_cast<long>(length))
     raiseRuntimeError("Bad file mode");
   std::copy_n(data.begin(), std::min<std::size_t>(length, SCREEN_BYTES), Screen.begin());

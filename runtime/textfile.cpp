@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "runtime/datafile.h"
 #include "runtime/fileerrors.h"
 #include "runtime/rewrite.h"
 #include "runtime/services.h"
@@ -26,7 +27,6 @@ constexpr std::size_t BUFFER_BYTES = 512;
 constexpr int END_OF_FILE_BYTE = 26;
 constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr const char* PERMISSION_DENIED = "Permission denied";
-constexpr const char* ACCESS_ERROR = "Path/File access error";
 // Names to try for a new file that another program's clean-up may take before
 // it is locked.
 constexpr int NEW_FILE_TRIES = 8;
@@ -131,7 +131,7 @@ bool createNewFile(const Text& name, const Text& target, const struct stat* old)
     const int handle = mkostemp(textFile.temporaryName.data(), O_CLOEXEC);
     if (handle < 0) {
       textFile.temporaryName.clear();
-      failWith(openErrorMessage(errno, true, name));
+      failWith(createErrorMessage(errno, name));
     }
     textFile.handle = handle;
     if (claimLock(handle, F_WRLCK) && fstat(handle, &created) == 0 && created.st_nlink > 0) break;
@@ -155,7 +155,7 @@ bool fillBuffer() {
   do {
     count = read(textFile.handle, textFile.buffer.data(), BUFFER_BYTES);
   } while (count < 0 && errno == EINTR);
-  if (count < 0) failWith(writeErrorMessage(errno));
+  if (count < 0) failWith(readErrorMessage(errno));
   textFile.position = 0;
   textFile.fill = static_cast<std::size_t>(count);
   textFile.atEnd = count == 0;
@@ -183,13 +183,9 @@ int nextByte() {
 
 void openForReading(const Text& name) {
   closeAllFiles();
-  const int handle = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (handle < 0) raiseRuntimeError(openErrorMessage(errno, false, name));
-  textFile.handle = handle;
+  textFile.handle = openDataFile(name);
   textFile.use = Use::READING;
-  struct stat status {};
-  if (fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) failWith(ACCESS_ERROR);
-  if (!claimLock(handle, F_RDLCK)) failWith(PERMISSION_DENIED);
+  if (!claimLock(textFile.handle, F_RDLCK)) failWith(PERMISSION_DENIED);
   removeLeftovers(rewriteTarget(name));
 }
 
@@ -197,9 +193,10 @@ void openForWriting(const Text& name) {
   closeAllFiles();
   const Text target = rewriteTarget(name);
   // Read access too where there is, so that a failed write in place can put
-  // the old bytes back.
-  int oldFile = open(target.c_str(), O_RDWR | O_CLOEXEC);
-  if (oldFile < 0 && errno == EACCES) oldFile = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  // the old bytes back; without blocking, so that a FIFO is refused at once.
+  constexpr int FLAGS = O_NONBLOCK | O_CLOEXEC;
+  int oldFile = open(target.c_str(), O_RDWR | FLAGS);
+  if (oldFile < 0 && errno == EACCES) oldFile = open(target.c_str(), O_WRONLY | FLAGS);
   if (oldFile < 0 && errno != ENOENT) raiseRuntimeError(openErrorMessage(errno, true, name));
   textFile.oldFile = oldFile;
   textFile.targetName = target;
@@ -209,7 +206,7 @@ void openForWriting(const Text& name) {
     return;
   }
   struct stat old {};
-  if (fstat(oldFile, &old) != 0) failWith(ACCESS_ERROR);
+  if (fstat(oldFile, &old) != 0 || !S_ISREG(old.st_mode)) failWith(NOT_A_FILE_MESSAGE);
   if (!claimLock(oldFile, F_WRLCK)) failWith(PERMISSION_DENIED);
   removeLeftovers(target);
   if (!renameKeepsAll(old, target) || !createNewFile(name, target, &old)) {
@@ -221,12 +218,16 @@ Text readLine() {
   if (peekByte() < 0) raiseRuntimeError("Input past end of file");
   constexpr auto FULL = static_cast<std::size_t>(TEXT_LIMIT);
   Text line;
+  // Every byte taken counts, the dropped zero bytes too, so that a line of
+  // them ends at the limit as any other line does.
+  std::size_t taken = 0;
   for (;;) {
     // A line longer than a text goes on as the next line; a line end right at
     // the limit still ends this one.
-    if (line.size() == FULL && peekByte() != '\r') break;
+    if (taken == FULL && peekByte() != '\r') break;
     const int byte = nextByte();
     if (byte < 0) break;
+    ++taken;
     if (byte == 0) continue;
     if (byte == '\r') {
       if (peekByte() == '\n') ++textFile.position;
@@ -235,8 +236,9 @@ Text readLine() {
     line += static_cast<char>(byte);
     // A line feed of its own is part of the line, and so is a carriage return
     // right after it.
-    if (byte == '\n' && line.size() < FULL && peekByte() == '\r') {
+    if (byte == '\n' && taken < FULL && peekByte() == '\r') {
       line += '\r';
+      ++taken;
       ++textFile.position;
     }
   }

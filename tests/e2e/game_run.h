@@ -31,6 +31,9 @@ namespace fs = std::filesystem;
 constexpr uid_t NOBODY = 65534;
 // Exit status of a child that could not become NOBODY.
 constexpr int NO_PRIVILEGE_DROP = 126;
+// A run that has not ended by then is stopped by SIGALRM, so that a program
+// that hangs fails its test instead of blocking the suite.
+constexpr unsigned RUN_LIMIT_SECONDS = 120;
 
 inline std::string readFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -166,6 +169,7 @@ class GameRun : public ::testing::Test {
           (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
         _exit(NO_PRIVILEGE_DROP);
       }
+      alarm(RUN_LIMIT_SECONDS);
       execv(KELMORAN_BINARY, argv.data());
       _exit(127);
     }

@@ -1,4 +1,6 @@
 // The whole program, run as a process on scripts in a scratch directory.
+#include <sys/stat.h>
+
 #include <functional>
 #include <regex>
 #include <set>
@@ -200,15 +202,33 @@ TEST_F(ProgramTest, BrokenDataFilesStopTheProgramWithTheirReport) {
       {"no table", [&] { fs::remove(dir / "hi.dat"); }, "File not found"},
       {"table of nine lines", [&] { writeFile(dir / "hi.dat", nineLines); },
        "Input past end of file"},
+      // Refused at once, without waiting for a writer or reading without end.
+      {"picture is a FIFO",
+       [&] {
+         fs::remove(dir / "klmoran.bin");
+         mkfifo((dir / "klmoran.bin").c_str(), 0644);
+       },
+       "Path/File access error"},
+      {"table is a FIFO",
+       [&] {
+         fs::remove(dir / "hi.dat");
+         mkfifo((dir / "hi.dat").c_str(), 0644);
+       },
+       "Path/File access error"},
+      {"table leads to /dev/zero",
+       [&] {
+         fs::remove(dir / "hi.dat");
+         fs::create_symlink("/dev/zero", dir / "hi.dat");
+       },
+       "Path/File access error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(dir / "klmoran.bin");
+    for (const char* name : {"klmoran.bin", "hi.dat"}) fs::remove_all(dir / name);
     writeFile(dir / "klmoran.bin", picture);
-    fs::copy_file(fs::path(KELMORAN_SOURCE_DIR) / "data" / "hi.dat", dir / "hi.dat",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(KELMORAN_SOURCE_DIR) / "data" / "hi.dat", dir / "hi.dat");
     c.prepare();
-    const std::string table = fs::exists(dir / "hi.dat") ? readFile(dir / "hi.dat") : "";
+    const std::string table = fs::is_regular_file(dir / "hi.dat") ? readFile(dir / "hi.dat") : "";
     const Outcome done = play("wait 5\n");
     EXPECT_EQ(done.status, 0);
     const std::regex report("\r?\n" + std::string(c.message) +

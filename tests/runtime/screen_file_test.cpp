@@ -11,6 +11,7 @@
 
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -115,6 +116,15 @@ TEST_F(LoadScreenImageTest, FailuresNameTheirCause) {
             "Bad file mode");
   EXPECT_EQ(failure(writeBytes("nothing.bin", {})), "Bad file mode");
   EXPECT_EQ(failure(writeImage("truncated.bin", 64000, 63999)), "Bad file mode");
+  // A read that the system refuses (this file cannot be read at its start).
+  EXPECT_EQ(failure("/proc/self/mem"), "Path/File access error");
+}
+
+TEST_F(LoadScreenImageTest, ANameThatIsNotARegularFileIsRefusedAtOnce) {
+  for (const std::string& name : makeSpecialFiles(dir_)) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(failure((dir_ / name).string()), "Path/File access error");
+  }
 }
 
 }  // namespace

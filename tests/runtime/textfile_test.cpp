@@ -22,6 +22,8 @@
 
 #include "runtime/services.h"
 #include "support/runtime_error.h"
+#include "support/special_files.h"
+#include "support/syscall_fault.h"
 
 namespace {
 
@@ -196,36 +198,44 @@ TEST_P(ReadLineTest, SplitsLinesAtCarriageReturns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadLineTest,
-    ::testing::Values(ReadCase{"Empty", "", {}}, ReadCase{"CrLf", "ab\r\ncd\r\n", {"ab", "cd"}},
-                      ReadCase{"LastLineWithoutBreak", "ab\r\ncd", {"ab", "cd"}},
-                      ReadCase{"CarriageReturnsOnly", "ab\rcd\r", {"ab", "cd"}},
-                      ReadCase{"EmptyLines", "\r\n\r\r\n", {"", "", ""}},
-                      ReadCase{"LineFeedsOnly", "ab\ncd\n", {"ab\ncd\n"}},
-                      ReadCase{"CarriageReturnAfterALoneLineFeed", "a\n\rb\rc", {"a\n\rb", "c"}},
-                      ReadCase{"ZeroBytesDropped", std::string("a\0b\r\n\0", 6), {"ab", ""}},
-                      ReadCase{"CtrlZEndsTheFile", "ab\r\ncd\x1a\r\nef\r\n", {"ab", "cd"}},
-                      ReadCase{"CtrlZFirst",
-                               "\x1a"
-                               "ab",
-                               {}},
-                      ReadCase{"LineFeedInTheNextBuffer",
-                               std::string(511, 'x') + "\r\ny",
-                               {std::string(511, 'x'), "y"}},
-                      ReadCase{
-                          "LongLine", std::string(5000, 'z') + "\r\n", {std::string(5000, 'z')}},
-                      ReadCase{"LineOfTheTextLimit",
-                               std::string(32767, 'z') + "\r\ny\r\n",
-                               {std::string(32767, 'z'), "y"}},
-                      ReadCase{"LoneLineFeedAtTheTextLimit",
-                               std::string(32766, 'z') + "\n\r",
-                               {std::string(32766, 'z') + "\n"}}),
+    ::testing::Values(
+        ReadCase{"Empty", "", {}}, ReadCase{"CrLf", "ab\r\ncd\r\n", {"ab", "cd"}},
+        ReadCase{"LastLineWithoutBreak", "ab\r\ncd", {"ab", "cd"}},
+        ReadCase{"CarriageReturnsOnly", "ab\rcd\r", {"ab", "cd"}},
+        ReadCase{"EmptyLines", "\r\n\r\r\n", {"", "", ""}},
+        ReadCase{"LineFeedsOnly", "ab\ncd\n", {"ab\ncd\n"}},
+        ReadCase{"CarriageReturnAfterALoneLineFeed", "a\n\rb\rc", {"a\n\rb", "c"}},
+        ReadCase{"ZeroBytesDropped", std::string("a\0b\r\n\0", 6), {"ab", ""}},
+        ReadCase{"CtrlZEndsTheFile", "ab\r\ncd\x1a\r\nef\r\n", {"ab", "cd"}},
+        ReadCase{"CtrlZFirst",
+                 "\x1a"
+                 "ab",
+                 {}},
+        ReadCase{"LineFeedInTheNextBuffer",
+                 std::string(511, 'x') + "\r\ny",
+                 {std::string(511, 'x'), "y"}},
+        ReadCase{"LongLine", std::string(5000, 'z') + "\r\n", {std::string(5000, 'z')}},
+        ReadCase{"LineOfTheTextLimit",
+                 std::string(32767, 'z') + "\r\ny\r\n",
+                 {std::string(32767, 'z'), "y"}},
+        ReadCase{"ZeroBytesCountTowardsTheTextLimit", std::string(40000, '\0'), {"", ""}},
+        ReadCase{"ZeroBytesInALineOfTheTextLimit",
+                 std::string(10, '\0') + std::string(32757, 'z') + "\r\ny",
+                 {std::string(32757, 'z'), "y"}},
+        ReadCase{"ZeroBytesInALineBeyondTheTextLimit",
+                 std::string(10, '\0') + std::string(32767, 'z'),
+                 {std::string(32757, 'z'), std::string(10, 'z')}},
+        ReadCase{"LoneLineFeedAtTheTextLimit",
+                 std::string(32766, 'z') + "\n\r",
+                 {std::string(32766, 'z') + "\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenCase {
   const char* name;
   bool forWriting;
-  const char*
-      target;  // inside the test directory, which holds the file "file" and the directory "dir"
+  // Inside the test directory, which holds the file "file" and the names of
+  // makeSpecialFiles.
+  const char* target;
   const char* message;
 };
 
@@ -233,13 +243,21 @@ class OpenErrorTest : public TextFileTest, public ::testing::WithParamInterface<
 
 TEST_P(OpenErrorTest, RaisesTheMessageAndLeavesFilesAlone) {
   putBytes(path("file"), "whole\r\n");
-  fs::create_directory(path("dir"));
-  const std::string target = path(GetParam().target);
+  std::vector<std::string> names = makeSpecialFiles(directory);
+  const std::string wanted = GetParam().target;
+  if ((wanted == "socket" || wanted == "block") &&
+      std::find(names.begin(), names.end(), wanted) == names.end()) {
+    GTEST_SKIP() << "this user cannot make a " << wanted;
+  }
+  const std::string target = path(wanted);
+  names.push_back("file");
+  std::sort(names.begin(), names.end());
   const auto open = GetParam().forWriting ? openForWriting : openForReading;
   EXPECT_EQ(errorOf([&] { open(target); }), GetParam().message);
   EXPECT_EQ(bytesOf(path("file")), "whole\r\n");
-  EXPECT_EQ(namesIn(directory), (std::vector<std::string>{"dir", "file"}));
+  EXPECT_EQ(namesIn(directory), names);
   EXPECT_TRUE(fs::is_empty(path("dir")));
+  EXPECT_TRUE(fs::is_character_file(fs::status(path("chardev"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,9 +266,23 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"ReadInMissingDirectory", false, "nowhere/file", "Path not found"},
                       OpenCase{"ReadBelowAFile", false, "file/file", "Path not found"},
                       OpenCase{"ReadADirectory", false, "dir", "Path/File access error"},
+                      OpenCase{"ReadAFifo", false, "fifo", "Path/File access error"},
+                      OpenCase{"ReadASocket", false, "socket", "Path/File access error"},
+                      OpenCase{"ReadACharacterDevice", false, "zero", "Path/File access error"},
+                      OpenCase{"ReadABlockDevice", false, "block", "Path/File access error"},
                       OpenCase{"WriteInMissingDirectory", true, "nowhere/file", "Path not found"},
-                      OpenCase{"WriteADirectory", true, "dir", "Path/File access error"}),
+                      OpenCase{"WriteADirectory", true, "dir", "Path/File access error"},
+                      OpenCase{"WriteAFifo", true, "fifo", "Path/File access error"},
+                      OpenCase{"WriteASocket", true, "socket", "Path/File access error"},
+                      OpenCase{"WriteACharacterDevice", true, "chardev", "Path/File access error"},
+                      OpenCase{"WriteABlockDevice", true, "block", "Path/File access error"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextFileTest, AReadThatTheSystemRefusesIsPathFileAccessError) {
+  // Opens as a regular file, but its first bytes cannot be read.
+  openForReading("/proc/self/mem");
+  EXPECT_EQ(errorOf([] { readLine(); }), "Path/File access error");
+}
 
 // The access checks mean nothing to root, so they run as nobody.
 std::string asNobody(const std::function<std::string()>& call) {
@@ -462,24 +494,37 @@ TEST_F(TextFileTest, NoHandleLeftIsTooManyFiles) {
   EXPECT_TRUE(fs::is_empty(directory));
 }
 
-// A rewrite by rename, and one in place (the file has a second name).
-class FullDiskTest : public TextFileTest, public ::testing::WithParamInterface<bool> {};
+// The rewrite runs out of room: on a small file system that it fills, or out of
+// quota at one of its calls. A rewrite by rename, or one in place (the file has
+// a second name).
+struct RewriteFault {
+  const char* name;
+  bool inPlace;
+  bool smallDisk;
+  SyscallFault fault;
+  const char* message;
+};
 
-TEST_P(FullDiskTest, IsDiskFullAndKeepsTheOldFile) {
-  if (geteuid() != 0) GTEST_SKIP() << "a small file system to fill needs root for its mount";
-  const bool inPlace = GetParam();
+class RewriteFaultTest : public TextFileTest, public ::testing::WithParamInterface<RewriteFault> {};
+
+TEST_P(RewriteFaultTest, GivesItsMessageAndKeepsTheOldFile) {
+  const RewriteFault& c = GetParam();
+  if (c.smallDisk && geteuid() != 0) GTEST_SKIP() << "a small file system needs root to mount";
   const std::string result = inChild([&]() -> std::string {
-    if (unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace";
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      return "skip: cannot mount a tmpfs";
+    if (c.smallDisk) {
+      if (unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace";
+      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        return "skip: cannot mount a tmpfs";
+      }
     }
     putBytes(path("hi.dat"), "whole\r\n");
     std::vector<std::string> names{"hi.dat"};
-    if (inPlace) {
+    if (c.inPlace) {
       fs::create_hard_link(path("hi.dat"), path("other.dat"));
       names.push_back("other.dat");
     }
+    if (!injectFault(c.fault)) return "skip: no seccomp filter";
     const std::string message = errorOf([&] {
       openForWriting(path("hi.dat"));
       for (int i = 0; i < 1000; ++i) writeText(std::string(200, 'x'));
@@ -490,10 +535,27 @@ TEST_P(FullDiskTest, IsDiskFullAndKeepsTheOldFile) {
     return message + (whole ? " whole" : " damaged") + (alone ? " alone" : " litter");
   });
   if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
-  EXPECT_EQ(result, "Disk full whole alone");
+  EXPECT_EQ(result, std::string(c.message) + " whole alone");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rewrites, FullDiskTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "InPlace" : "ByRename"; });
+// A write of the whole buffer, and of the whole table at once (in place).
+constexpr std::uint32_t BUFFER_WRITE = 512;
+constexpr std::uint32_t TABLE_WRITE = 200000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RewriteFaultTest,
+    ::testing::Values(
+        RewriteFault{"FullDiskByRename", false, true, {}, "Disk full"},
+        RewriteFault{"FullDiskInPlace", true, true, {}, "Disk full"},
+        RewriteFault{"QuotaAtCreate", false, false, {SYS_openat, EDQUOT, 2, O_EXCL}, "Disk full"},
+        RewriteFault{
+            "QuotaAtWrite", false, false, {SYS_write, EDQUOT, 2, 0, BUFFER_WRITE}, "Disk full"},
+        RewriteFault{"QuotaAtTheClaimInPlace", true, false, {SYS_fallocate, EDQUOT}, "Disk full"},
+        RewriteFault{"QuotaAtTheWriteInPlace",
+                     true,
+                     false,
+                     {SYS_write, EDQUOT, 2, 0, TABLE_WRITE},
+                     "Disk full"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
