@@ -1,16 +1,72 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: the suite of
+# the build that play.sh makes, the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the speaker's threads under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
 install_missing g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev \
   console-setup-linux googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool sox \
-  imagemagick procps
+  imagemagick procps clang-16 libclang-rt-16-dev llvm
+
+SANITIZE_BUILD="$REPO/build-sanitize"
+THREAD_BUILD="$REPO/build-thread"
+
+# Configures and builds one sanitizer folder with clang, its output kept in a
+# log that is shown only when it fails.
+sanitized_build() {
+  local folder="$1" sanitizers="$2"
+  shift 2
+  as_owner mkdir -p "$folder"
+  if ! { as_owner env CC=clang-16 CXX=clang++-16 cmake -S "$REPO" -B "$folder" -G Ninja \
+    -DKELMORAN_TESTS=ON -DKELMORAN_SANITIZE="$sanitizers" &&
+    as_owner cmake --build "$folder" "$@"; } >"$folder/build.log" 2>&1; then
+    cat "$folder/build.log" >&2
+    return 1
+  fi
+}
+
+# The three builds at once.
+sanitized_build "$SANITIZE_BUILD" address,undefined &
+sanitize_pid=$!
+sanitized_build "$THREAD_BUILD" thread --target kelmoran_thread_tests &
+thread_pid=$!
 configure -DKELMORAN_TESTS=ON -DKELMORAN_BENCH=ON
 build
-cd "$BUILD"
-as_owner ctest --output-on-failure -j"$(nproc)"
+wait "$sanitize_pid"
+wait "$thread_pid"
+
+(cd "$BUILD" && as_owner ctest --output-on-failure -j"$(nproc)")
 # On request, every commit since a base builds and passes the unit tests too.
 if [ -n "${KELMORAN_CHECK_COMMITS:-}" ]; then
   as_owner "$REPO/scripts/check-commits.sh" "$KELMORAN_CHECK_COMMITS"
 fi
+
+# Sanitizer reports go to files, so that none is lost in a test's own output;
+# any report fails the run, whatever the tests said. The folder is open to all,
+# as some tests run the program as another user.
+reports="$SANITIZE_BUILD/reports"
+rm -rf "$reports"
+mkdir -m 1777 "$reports"
+sanitizer_env=(
+  ASAN_OPTIONS="log_path=$reports/report:detect_stack_use_after_return=1:strict_init_order=1"
+  UBSAN_OPTIONS="log_path=$reports/report:print_stacktrace=1"
+  LSAN_OPTIONS="suppressions=$REPO/tests/lsan_system_libraries.supp:print_suppressions=0"
+  TSAN_OPTIONS="log_path=$reports/report:halt_on_error=1:second_deadlock_stack=1"
+  ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer || true)"
+  # The leak check runs at exit, after SDL has unloaded Mesa; kept loaded, what
+  # Mesa still holds stays reachable instead of turning into false leaks.
+  KELMORAN_TEST_PRELOAD="libEGL_mesa.so.0 $(echo /usr/lib/*/dri/swrast_dri.so)"
+)
+status=0
+(cd "$SANITIZE_BUILD" && as_owner env "${sanitizer_env[@]}" ctest --output-on-failure \
+  -j"$(nproc)") || status=$?
+(cd "$THREAD_BUILD" && as_owner env "${sanitizer_env[@]}" ctest --output-on-failure \
+  -L threads) || status=$?
+for report in "$reports"/*; do
+  [ -e "$report" ] || continue
+  echo "--- sanitizer report $report" >&2
+  cat "$report" >&2
+  status=1
+done
+exit "$status"

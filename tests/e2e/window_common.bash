@@ -39,9 +39,13 @@ start_xvfb() {
   fail "Xvfb did not start"
 }
 
+# The program's environment: no sound device, and the libraries that
+# KELMORAN_TEST_PRELOAD names preloaded (see scripts/test.sh).
+game_env=(SDL_AUDIODRIVER=dummy LD_PRELOAD="${KELMORAN_TEST_PRELOAD:-}")
+
 # Starts the program in the scratch directory: start_game [launcher...]
 start_game() {
-  (cd "$scratch/run" && exec env SDL_AUDIODRIVER=dummy "$@" "$BINARY" \
+  (cd "$scratch/run" && exec env "${game_env[@]}" "$@" "$BINARY" \
     >"$scratch/game-out.log" 2>"$scratch/game-err.log") &
   game_pid=$!
   window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||

@@ -6,7 +6,7 @@ source "$(dirname "$0")/window_common.bash"
 rm "$scratch/run/hi.dat"
 start_xvfb
 # script(1) gives the program a terminal, so that it asks for a key.
-(cd "$scratch/run" && exec script -qfec "exec env SDL_AUDIODRIVER=dummy '$BINARY'" /dev/null \
+(cd "$scratch/run" && exec script -qfec "exec env ${game_env[*]@Q} '$BINARY'" /dev/null \
   >"$scratch/terminal.log" 2>&1 </dev/null) &
 game_pid=$!
 window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
