@@ -15,12 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/frame_layout.h"
 #include "platform/idle_policy.h"
 #include "platform/keymap.h"
-#include "platform/sdl/presentation.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/speaker.h"
-#include "platform/sdl/typematic.h"
+#include "platform/typematic.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/typematic.h"
+#include "platform/typematic.h"
 
 namespace platform {
 

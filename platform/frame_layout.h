@@ -1,5 +1,6 @@
-// Where and how the 320x200 frame is drawn in a window: at 4:3, letterboxed,
-// through an integer nearest-neighbour upscale and one smooth step.
+// Where and how the 320x200 frame is drawn in a window or on a page's canvas:
+// at 4:3, letterboxed, through an integer nearest-neighbour upscale and one
+// smooth step.
 #pragma once
 
 namespace platform {

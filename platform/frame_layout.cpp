@@ -1,4 +1,4 @@
-#include "platform/sdl/presentation.h"
+#include "platform/frame_layout.h"
 
 #include <algorithm>
 
