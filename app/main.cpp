@@ -10,7 +10,11 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "platform/headless/headless_host.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_host.h"
+#else
 #include "platform/sdl/sdl_host.h"
+#endif
 #include "runtime/screen.h"
 #include "runtime/services.h"
 
@@ -64,7 +68,11 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<platform::Host> host;
   try {
+#ifdef __EMSCRIPTEN__
+    host = platform::openWebHost();
+#else
     host = platform::openSdlHost({options->scale, options->fullscreen, options->mute});
+#endif
   } catch (const std::runtime_error& e) {
     std::cerr << "kelmoran: " << e.what() << '\n';
     return 1;

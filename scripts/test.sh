@@ -7,7 +7,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
 install_missing g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev \
   console-setup-linux googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool sox \
-  imagemagick procps clang-16 libclang-rt-16-dev llvm
+  imagemagick procps clang-16 libclang-rt-16-dev llvm nodejs chromium bsdutils
+# Some nodejs packages bring npm themselves.
+command -v npm >/dev/null || install_missing npm
 
 SANITIZE_BUILD="$REPO/build-sanitize"
 THREAD_BUILD="$REPO/build-thread"
@@ -31,7 +33,10 @@ sanitized_build "$SANITIZE_BUILD" address,undefined &
 sanitize_pid=$!
 sanitized_build "$THREAD_BUILD" thread --target kelmoran_thread_tests &
 thread_pid=$!
-configure -DKELMORAN_TESTS=ON -DKELMORAN_BENCH=ON
+# The browser version, and the driver of its tests from the lock file.
+"$REPO/scripts/web.sh" --build
+as_owner npm ci --prefix "$REPO/tests/web" --no-audit --no-fund --loglevel=error
+configure -DKELMORAN_TESTS=ON -DKELMORAN_BENCH=ON -DKELMORAN_WEB_SITE="$REPO/build-web/site"
 build
 wait "$sanitize_pid"
 wait "$thread_pid"

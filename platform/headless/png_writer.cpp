@@ -47,10 +47,7 @@ std::string encode(std::FILE* file, png_bytep* rows) {
 }  // namespace
 
 std::string writePng(const std::string& path, const std::uint8_t* pixels, const Palette& palette) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(FRAME_BYTES) * 3);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(FRAME_BYTES); ++i) {
-    for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = widenComponent(palette[pixels[i]][c]);
-  }
+  std::vector<std::uint8_t> rgb = frameRgb(pixels, palette);
   std::vector<png_bytep> rows(FRAME_HEIGHT);
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * FRAME_WIDTH * 3;
 

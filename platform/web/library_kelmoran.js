@@ -1,0 +1,44 @@
+// The program's calls into the page (index.html's kelmoranPage), linked into
+// kelmoran.js. Heap memory is handed over as views, valid only during the call.
+mergeInto(LibraryManager.library, {
+  kelmoran_sleep: function (milliseconds) {
+    Asyncify.handleSleep(function (wakeUp) {
+      kelmoranPage.sleep(milliseconds, wakeUp);
+    });
+  },
+  kelmoran_local_microseconds: function () {
+    return kelmoranPage.localMicroseconds();
+  },
+  kelmoran_monotonic_microseconds: function () {
+    return performance.now() * 1000;
+  },
+  kelmoran_request_frame: function () {
+    kelmoranPage.requestFrame();
+  },
+  kelmoran_canvas_width: function () {
+    return kelmoranPage.canvas.width;
+  },
+  kelmoran_canvas_height: function () {
+    return kelmoranPage.canvas.height;
+  },
+  kelmoran_draw: function (pixels, colours, x, y, width, height, scaleX, scaleY) {
+    kelmoranPage.draw(HEAPU8.subarray(pixels, pixels + 64000),
+                      HEAPU32.subarray(colours >> 2, (colours >> 2) + 256),
+                      x, y, width, height, scaleX, scaleY);
+  },
+  kelmoran_audio_live: function () {
+    return kelmoranPage.audioLive() ? 1 : 0;
+  },
+  kelmoran_tick_ran: function () {
+    kelmoranPage.wake();
+  },
+  kelmoran_hidden: function () {
+    return kelmoranPage.paused() ? 1 : 0;
+  },
+  kelmoran_output: function (bytes, count) {
+    kelmoranPage.output(HEAPU8.slice(bytes, bytes + count));
+  },
+  kelmoran_ended: function () {
+    kelmoranPage.ended();
+  },
+});

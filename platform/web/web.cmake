@@ -1,0 +1,53 @@
+# The browser build (Emscripten): the same game, run-time services and sound
+# pipeline with the web host in place of the window, assembled into site/.
+# scripts/web.sh configures it; the font tool must be a native program, so it
+# comes in as KELMORAN_MKFONT.
+set(KELMORAN_MKFONT "" CACHE FILEPATH "The native mkfont program")
+if(NOT EXISTS "${KELMORAN_MKFONT}")
+  message(FATAL_ERROR "The browser build needs KELMORAN_MKFONT, a native build of tools/mkfont.cpp")
+endif()
+
+set(WEB_DIR ${CMAKE_SOURCE_DIR}/platform/web)
+# What this Emscripten's C++ library lacks (source_location, bit_cast, from_chars for
+# double), supplied in headers of its own.
+include_directories(SYSTEM ${WEB_DIR}/compat)
+add_compile_options(-fexceptions)
+
+set(MKFONT ${KELMORAN_MKFONT})
+
+# The program as kelmoran.js and kelmoran.wasm, and the site around it.
+function(add_web_site program)
+  set_target_properties(${program} PROPERTIES SUFFIX ".js")
+  set(WEB_LIBRARY ${WEB_DIR}/library_kelmoran.js)
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY})
+  # The game's loops block; Asyncify lets them yield to the browser where they
+  # poll or wait. The data files are packed into the program itself.
+  target_link_options(${program} PRIVATE
+    -fexceptions
+    -sASYNCIFY
+    -sASYNCIFY_STACK_SIZE=65536
+    "-sASYNCIFY_IMPORTS=['kelmoran_sleep']"
+    -sINVOKE_RUN=0
+    -sENVIRONMENT=web
+    -sFORCE_FILESYSTEM=1
+    -lidbfs.js
+    "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','IDBFS']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_kelmoran_key_down','_kelmoran_key_up','_kelmoran_frame','_kelmoran_resized','_kelmoran_render']"
+    "SHELL:--js-library ${WEB_LIBRARY}"
+    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/klmoran.bin@/data/klmoran.bin"
+    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/hi.dat@/data/hi.dat")
+
+  # The site: the page, its icon and the program.
+  set(SITE ${CMAKE_BINARY_DIR}/site)
+  set(SITE_FILES ${SITE}/index.html ${SITE}/favicon.svg ${SITE}/${program}.js
+      ${SITE}/${program}.wasm)
+  add_custom_command(
+    OUTPUT ${SITE_FILES}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/index.html ${WEB_DIR}/favicon.svg
+            $<TARGET_FILE_DIR:${program}>/${program}.js
+            $<TARGET_FILE_DIR:${program}>/${program}.wasm ${SITE}
+    DEPENDS ${program} ${WEB_DIR}/index.html ${WEB_DIR}/favicon.svg
+    COMMENT "Assembling the site")
+  add_custom_target(site ALL DEPENDS ${SITE_FILES})
+endfunction()

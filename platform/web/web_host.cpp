@@ -1,0 +1,276 @@
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "platform/frame_layout.h"
+#include "platform/idle_policy.h"
+#include "platform/keymap.h"
+#include "platform/keypress.h"
+#include "platform/pc_clock.h"
+#include "platform/sound/speaker_stream.h"
+#include "platform/typematic.h"
+
+// The browser's side, in library_kelmoran.js.
+extern "C" {
+// Yields to the browser for up to this long; a key, an animation frame that was
+// asked for, a music tick waited for or the page coming back ends it early.
+void kelmoran_sleep(double milliseconds);
+double kelmoran_local_microseconds();
+double kelmoran_monotonic_microseconds();
+void kelmoran_request_frame();
+int kelmoran_canvas_width();
+int kelmoran_canvas_height();
+void kelmoran_draw(const std::uint8_t* pixels, const std::uint32_t* colours, int x, int y,
+                   int width, int height, int scaleX, int scaleY);
+// Whether Web Audio pulls the samples (and so drives the music timer).
+int kelmoran_audio_live();
+void kelmoran_tick_ran();
+int kelmoran_hidden();
+void kelmoran_output(const char* bytes, int count);
+void kelmoran_ended();
+}
+
+namespace platform {
+
+namespace {
+
+constexpr double HIDDEN_WAIT_MILLISECONDS = 1000;
+// A pass that never idles still lets the browser in this often.
+constexpr double BUSY_YIELD_MICROSECONDS = 8000;
+// About one display frame: the longest wait for a music tick or a frame.
+constexpr double FRAME_WAIT_MILLISECONDS = 17;
+constexpr std::int64_t FRAME_WAIT_MICROSECONDS = 17000;
+
+constexpr int MODIFIER_SHIFT = 1, MODIFIER_CTRL = 2, MODIFIER_ALT = 4, MODIFIER_LEFT_ALT = 8;
+
+class WebHost final : public Host, public ToneDevice {
+ public:
+  WebHost() { lastYield_ = kelmoran_monotonic_microseconds(); }
+
+  void attachFrame(const std::uint8_t* pixels, const Palette* palette) override {
+    pixels_ = pixels;
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+      const auto widen = [&](std::size_t c) {
+        return static_cast<std::uint32_t>(((*palette)[i][c] * 255 + 31) / 63);
+      };
+      // Canvas pixels are bytes R, G, B, A in memory.
+      colours_[i] = 0xFF000000u | widen(2) << 16 | widen(1) << 8 | widen(0);
+    }
+    mustPresent_ = true;
+  }
+
+  void poll() override {
+    // A hidden page pauses the game; the page wakes it when it shows again.
+    while (kelmoran_hidden() != 0) sleep(HIDDEN_WAIT_MILLISECONDS);
+    runClockTicks();
+    repeatKey();
+    if (frameChanged()) askForFrame();
+    if (kelmoran_monotonic_microseconds() - lastYield_ > BUSY_YIELD_MICROSECONDS) sleep(0);
+  }
+
+  void idle() override {
+    IdleInputs inputs = idleWatch_.observe(pixels_, keys_, localMicroseconds());
+    // The page asked for an animation frame: it wakes the sleep.
+    if (frameChanged()) inputs.microsecondsToFrame = FRAME_WAIT_MICROSECONDS;
+    inputs.musicTimerRunning = handler_ != nullptr;
+    if (const auto repeat = typematic_.deadline()) {
+      inputs.microsecondsToRepeat = static_cast<std::int64_t>(*repeat - std::min(*repeat, now()));
+    }
+    const IdleDecision decision = idleWatch_.decide(inputs);
+    if (decision.sleepMicroseconds == 0) return;
+    std::int64_t sleepMicroseconds = decision.sleepMicroseconds;
+    // Without Web Audio the music ticks run at the polls.
+    if (decision.untilMusicTick && kelmoran_audio_live() == 0) {
+      sleepMicroseconds = std::min(sleepMicroseconds, microsecondsOfMusicTick(1));
+    }
+    wakeOnTick_ = decision.untilMusicTick;
+    sleep(static_cast<double>(sleepMicroseconds) / 1000.0);
+    wakeOnTick_ = false;
+    repeatKey();
+  }
+
+  void holdFrame() override {
+    mustPresent_ = true;
+    askForFrame();
+    const std::uint64_t shown = framesShown_;
+    while (framesShown_ == shown && kelmoran_hidden() == 0) sleep(FRAME_WAIT_MILLISECONDS);
+  }
+
+  std::int32_t clockHundredths() override { return hundredthsOfDay(localMicroseconds()); }
+  KeyBuffer& keys() override { return keys_; }
+  bool quitRequested() override { return false; }
+  void writeOutput(std::string_view bytes) override {
+    kelmoran_output(bytes.data(), static_cast<int>(bytes.size()));
+  }
+  // The canvas is the console: a run-time error waits for a key there.
+  bool consoleRedirected() override { return false; }
+  ToneDevice& tones() override { return *this; }
+  void restoreDisplay() override { kelmoran_ended(); }
+
+  // One thread: the page's callbacks (audio, keys, frames) run only while the
+  // program is yielding, never inside a locked stretch.
+  void lock() override {}
+  void unlock() override {}
+  void startMusicTimer(TickHandler handler) override {
+    handler_ = handler;
+    clockStart_ = kelmoran_monotonic_microseconds();
+    clockSamples_ = 0;
+  }
+  void stopMusicTimer() override { handler_ = nullptr; }
+  bool musicTimerRunning() const override { return handler_ != nullptr; }
+  void setSpeaker(bool on, std::uint16_t divisor) override { stream_.setSpeaker(on, divisor); }
+  void waitForTick() override {
+    if (handler_ == nullptr) return;
+    wakeOnTick_ = true;
+    sleep(FRAME_WAIT_MILLISECONDS);
+    wakeOnTick_ = false;
+  }
+
+  // From the page.
+  int keyDown(int usage, char32_t character, int modifiers, char32_t typed) {
+    const KeyPress press =
+        mapKeyPress(usage, character,
+                    {(modifiers & MODIFIER_SHIFT) != 0, (modifiers & MODIFIER_CTRL) != 0,
+                     (modifiers & MODIFIER_ALT) != 0, (modifiers & MODIFIER_LEFT_ALT) != 0});
+    std::optional<Keystroke> stroke;
+    if (press.kind == KeyPress::KEY) stroke = press.key;
+    if (press.kind == KeyPress::TEXT) {
+      if (const auto code = cp437FromUnicode(typed)) stroke = characterKey(*code);
+    }
+    typematic_.press(usage, now());
+    if (stroke) {
+      // Ctrl-Break, like the PC's Pause key, never repeats.
+      if (*stroke != CTRL_BREAK) typematic_.deliver(*stroke);
+      keys_.push(*stroke);
+    }
+    return press.kind;
+  }
+  void keyUp(int usage) { typematic_.release(usage); }
+  void frame() {
+    if (pixels_ == nullptr) return;
+    frameAsked_ = false;
+    if (!frameChanged()) return;
+    std::memcpy(shown_.data(), pixels_, shown_.size());
+    mustPresent_ = false;
+    const FrameLayout layout = layoutFrame(kelmoran_canvas_width(), kelmoran_canvas_height(), 0);
+    kelmoran_draw(shown_.data(), colours_.data(), layout.x, layout.y, layout.width, layout.height,
+                  layout.scaleX, layout.scaleY);
+    ++framesShown_;
+  }
+  void resized() {
+    mustPresent_ = true;
+    askForFrame();
+  }
+  void render(float* out, std::size_t count) {
+    bool ticked = false;
+    stream_.render(out, count, [&] {
+      if (const TickHandler handler = handler_) {
+        handler();
+        ticked = true;
+      }
+    });
+    if (ticked && wakeOnTick_) kelmoran_tick_ran();
+  }
+
+ private:
+  static std::int64_t localMicroseconds() {
+    return static_cast<std::int64_t>(kelmoran_local_microseconds());
+  }
+  static std::uint64_t now() {
+    return static_cast<std::uint64_t>(kelmoran_monotonic_microseconds());
+  }
+  void sleep(double milliseconds) {
+    kelmoran_sleep(milliseconds);
+    lastYield_ = kelmoran_monotonic_microseconds();
+  }
+  bool frameChanged() const {
+    return pixels_ != nullptr &&
+           (mustPresent_ || std::memcmp(shown_.data(), pixels_, shown_.size()) != 0);
+  }
+  void askForFrame() {
+    if (frameAsked_) return;
+    frameAsked_ = true;
+    kelmoran_request_frame();
+  }
+  // Without Web Audio the music timer keeps its pace from the monotonic clock;
+  // the samples are made and dropped, so the tunes keep their lengths.
+  void runClockTicks() {
+    if (handler_ == nullptr || kelmoran_audio_live() != 0) return;
+    const auto due = static_cast<std::int64_t>((kelmoran_monotonic_microseconds() - clockStart_) *
+                                               static_cast<double>(sound::SAMPLE_RATE) / 1e6);
+    std::array<float, 512> scratch{};
+    while (clockSamples_ < due) {
+      const auto count = static_cast<std::size_t>(
+          std::min<std::int64_t>(due - clockSamples_, static_cast<std::int64_t>(scratch.size())));
+      render(scratch.data(), count);
+      clockSamples_ += static_cast<std::int64_t>(count);
+    }
+  }
+  void repeatKey() {
+    for (std::uint64_t repeats = typematic_.due(now()); repeats > 0; --repeats) {
+      if (!keys_.push(typematic_.stroke())) break;
+    }
+  }
+
+  const std::uint8_t* pixels_ = nullptr;
+  std::array<std::uint32_t, 256> colours_{};
+  std::array<std::uint8_t, FRAME_BYTES> shown_{};
+  bool mustPresent_ = true;
+  bool frameAsked_ = false;
+  std::uint64_t framesShown_ = 0;
+  IdleWatch idleWatch_;
+  double lastYield_ = 0;
+
+  KeyBuffer keys_;
+  Typematic typematic_{1000000};
+
+  sound::SpeakerStream stream_;
+  TickHandler handler_ = nullptr;
+  bool wakeOnTick_ = false;
+  double clockStart_ = 0;
+  std::int64_t clockSamples_ = 0;
+};
+
+WebHost* theHost = nullptr;
+
+}  // namespace
+
+std::unique_ptr<Host> openWebHost() {
+  auto host = std::make_unique<WebHost>();
+  theHost = host.get();
+  return host;
+}
+
+}  // namespace platform
+
+// Called by the page while the program yields.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int kelmoran_key_down(int usage, int character, int modifiers, int typed) {
+  return platform::theHost == nullptr
+             ? platform::KeyPress::NONE
+             : platform::theHost->keyDown(usage, static_cast<char32_t>(character), modifiers,
+                                          static_cast<char32_t>(typed));
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmoran_key_up(int usage) {
+  if (platform::theHost != nullptr) platform::theHost->keyUp(usage);
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmoran_frame() {
+  if (platform::theHost != nullptr) platform::theHost->frame();
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmoran_resized() {
+  if (platform::theHost != nullptr) platform::theHost->resized();
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmoran_render(float* out, int count) {
+  if (platform::theHost != nullptr) platform::theHost->render(out, static_cast<std::size_t>(count));
+}
+}

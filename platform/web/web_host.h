@@ -1,0 +1,15 @@
+// The host of the browser page: the frame on a canvas at its animation frames,
+// keys from the page's key events, the speaker through Web Audio, the browser's
+// local time. The program's loops block as they do everywhere; the host yields
+// to the browser (Asyncify) where they poll or wait.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+std::unique_ptr<Host> openWebHost();
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the browser version into build-web/site/ and
+# serves it on http://127.0.0.1:8080/ until Ctrl-C. With --build, only builds.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
+
+WEB_BUILD="$REPO/build-web"
+install_missing emscripten g++ cmake ninja-build zlib1g-dev console-setup-linux python3
+# Debian's emscripten finds its node modules there, whichever node runs it.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+# The font tool runs at build time, so it is a program of this machine.
+as_owner mkdir -p "$WEB_BUILD"
+if [ ! -x "$WEB_BUILD/mkfont" ] || [ "$REPO/tools/mkfont.cpp" -nt "$WEB_BUILD/mkfont" ]; then
+  as_owner g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$WEB_BUILD/mkfont" \
+    "$REPO/tools/mkfont.cpp" -lz
+fi
+as_owner emcmake cmake -S "$REPO" -B "$WEB_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKELMORAN_MKFONT="$WEB_BUILD/mkfont" >/dev/null
+as_owner cmake --build "$WEB_BUILD"
+
+if [ "${1:-}" = "--build" ]; then
+  exit 0
+fi
+echo "Serving the game on http://127.0.0.1:8080/ (Ctrl-C ends)"
+cd "$WEB_BUILD/site"
+exec python3 -m http.server 8080 --bind 127.0.0.1

@@ -1,0 +1,68 @@
+// Shared by the browser tests: the site on a loopback port of our own, and
+// Debian's Chromium, headless, on a fresh profile, driven through puppeteer-core.
+import {createServer} from "node:http";
+import {mkdtempSync, readFileSync, rmSync} from "node:fs";
+import {tmpdir} from "node:os";
+import {extname, join, normalize} from "node:path";
+import puppeteer from "puppeteer-core";
+
+const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".svg": "image/svg+xml"};
+const CHROMIUM = "/usr/lib/chromium/chromium";
+
+// Serves the site's files on 127.0.0.1 at a free port; counts the bytes sent.
+export async function serveSite(site) {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    const file = join(site, path === "/" ? "index.html" : path);
+    let body;
+    try {
+      body = readFileSync(file);
+    } catch {
+      response.writeHead(404).end();
+      return;
+    }
+    server.bytesSent += body.length;
+    response.writeHead(200, {"Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
+                             "Cache-Control": "no-store"});
+    response.end(body);
+  });
+  server.bytesSent = 0;
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  server.url = `http://127.0.0.1:${server.address().port}/`;
+  return server;
+}
+
+export async function launchChromium(extraArgs = []) {
+  const profile = mkdtempSync(join(tmpdir(), "kelmoran-chromium-"));
+  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                `--user-data-dir=${profile}`, "--remote-debugging-pipe", ...extraArgs];
+  // The sandbox needs user namespaces that root does not get.
+  if (process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({executablePath: CHROMIUM, ignoreDefaultArgs: true,
+                                          pipe: true, args});
+  browser.profile = profile;
+  return browser;
+}
+
+export async function closeChromium(browser) {
+  await browser.close();
+  rmSync(browser.profile, {recursive: true, force: true});
+}
+
+// Runs the cases in order; reports each and returns the number that failed.
+export async function runCases(cases) {
+  let failed = 0;
+  for (const [name, run] of cases) {
+    const started = Date.now();
+    try {
+      await run();
+      console.log(`ok   ${name} (${Date.now() - started} ms)`);
+    } catch (error) {
+      failed++;
+      console.log(`FAIL ${name}: ${error.stack ?? error}`);
+    }
+  }
+  return failed;
+}
