@@ -1,0 +1,173 @@
+// The page played for real in headless Chromium: real key events, the picture
+// read back from the canvas, and the speaker's samples captured from the page.
+// Usage: node play_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
+import assert from "node:assert/strict";
+import {closeChromium, launchChromium, runCases, serveSite} from "./browser.mjs";
+
+const site = process.argv[4];
+const SAMPLE_RATE = 48000;
+// One note of the tunes: 6 music ticks.
+const NOTE_SAMPLES = 6 * 2048 / 1193182 * SAMPLE_RATE;
+
+// The share of black pixels in the well (frame x 0 ... 87, y 0 ... 167), read
+// from the canvas where the 4:3 picture lies.
+async function wellDarkness(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const scale = Math.min(canvas.width / 4, canvas.height / 3);
+    const width = 4 * scale, height = 3 * scale;
+    const left = (canvas.width - width) / 2, top = (canvas.height - height) / 2;
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let dark = 0, all = 0;
+    for (let y = 4; y < 164; y += 4) {
+      for (let x = 4; x < 84; x += 4) {
+        const px = Math.floor(left + (x + 0.5) * width / 320);
+        const py = Math.floor(top + (y + 0.5) * height / 200);
+        const at = 4 * (py * canvas.width + px);
+        if (data[at] + data[at + 1] + data[at + 2] < 24) dark++;
+        all++;
+      }
+    }
+    return dark / all;
+  });
+}
+
+// The pitch over samples [from, to) from the spacing of its rising zero crossings.
+function pitch(s, from, to) {
+  let first = -1, last = -1, crossings = 0;
+  for (let i = from + 1; i < Math.min(to, s.length); i++) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      const at = i - 1 + s[i - 1] / (s[i - 1] - s[i]);
+      if (first < 0) first = at;
+      last = at;
+      crossings++;
+    }
+  }
+  return crossings < 2 ? 0 : (crossings - 1) * SAMPLE_RATE / (last - first);
+}
+
+// The first group's tune: note 61 (2093 Hz), then falling by three semitones.
+function holdsChainTune(samples) {
+  const falling = [2093, 1760, 1480, 1245, 1047, 880, 740, 622];
+  const window = Math.floor(NOTE_SAMPLES / 2);
+  for (let start = 0; start + 8 * NOTE_SAMPLES < samples.length; start += 16) {
+    if (Math.abs(pitch(samples, start, start + window) - falling[0]) > falling[0] * 0.005) continue;
+    if (falling.every((hz, e) => {
+      const from = Math.floor(start + e * NOTE_SAMPLES);
+      return Math.abs(pitch(samples, from, from + window) - hz) < hz * 0.01;
+    })) return true;
+  }
+  return false;
+}
+
+const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
+// Waits until the test holds, for at most the given time; false if it never did.
+async function eventually(test, milliseconds) {
+  for (const end = Date.now() + milliseconds; Date.now() < end; await pause(100)) {
+    if (await test()) return true;
+  }
+  return false;
+}
+
+const server = await serveSite(site);
+const browser = await launchChromium(["--autoplay-policy=user-gesture-required"]);
+const page = await browser.newPage();
+await page.setViewport({width: 800, height: 640});
+
+const failed = await runCases([
+  ["the page waits for a key before it starts", async () => {
+    await page.goto(server.url + "?capture");
+    assert.equal(await page.title(), "Kelmoran");
+    assert.match(await page.$eval("#notice", (n) => n.hidden ? "" : n.textContent), /press a key/i);
+    await pause(300);
+    assert.equal(await wellDarkness(page), 1);
+  }],
+  ["the first key starts the attract display and the sound", async () => {
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.getElementById("notice").hidden);
+    await pause(1000);
+    assert.ok(await wellDarkness(page) < 0.5, "no attract board in the well");
+    // Letterboxed at 4:3: black bars beside the picture's purple bottom line.
+    const [outside, inside] = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const width = Math.min(canvas.width, canvas.height * 4 / 3);
+      const left = Math.floor((canvas.width - width) / 2);
+      const y = Math.floor((canvas.height + width * 3 / 4) / 2 - width * 3 / 4 * 5 / 200);
+      const context = canvas.getContext("2d");
+      const sum = (x) => context.getImageData(x, y, 1, 1).data.slice(0, 3).reduce((a, b) => a + b);
+      return [sum(left - 2), sum(left + 3)];
+    });
+    assert.equal(outside, 0);
+    assert.ok(inside > 60, `the picture's edge is dark (${inside})`);
+    assert.equal(await page.evaluate(() => kelmoranPage.audioLive()), true);
+  }],
+  ["the attract display plays the chain tune", async () => {
+    await pause(3000);
+    const samples = await page.evaluate(() => {
+      const all = new Float32Array(captured.reduce((n, c) => n + c.length, 0));
+      let at = 0;
+      for (const chunk of captured) {
+        all.set(chunk, at);
+        at += chunk.length;
+      }
+      return Array.from(all);
+    });
+    assert.ok(samples.length > 2 * SAMPLE_RATE, `only ${samples.length} samples`);
+    const loudest = samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+    assert.ok(loudest > 0.1 && loudest < 0.7, `loudest sample ${loudest}`);
+    assert.ok(holdsChainTune(samples), "no chain tune in the samples");
+  }],
+  ["Space starts a game with an empty well", async () => {
+    // The key is read once the attract board has resolved, tunes and all.
+    await page.keyboard.press("Space");
+    assert.ok(await eventually(async () => await wellDarkness(page) > 0.8, 10000),
+              "the well is not empty");
+  }],
+  ["Alt+Enter switches to full screen and back", async () => {
+    const toggle = async () => {
+      await page.keyboard.down("Alt");
+      await page.keyboard.press("Enter");
+      await page.keyboard.up("Alt");
+    };
+    await toggle();
+    assert.ok(await eventually(() => page.evaluate(() => document.fullscreenElement !== null), 3000),
+              "no full screen");
+    await toggle();
+    assert.ok(await eventually(() => page.evaluate(() => document.fullscreenElement === null), 3000),
+              "still full screen");
+  }],
+  ["a hidden page pauses the game and its sound", async () => {
+    // Every yield of the program to the page is counted.
+    await page.evaluate(() => {
+      window.yields = 0;
+      const sleep = kelmoranPage.sleep;
+      kelmoranPage.sleep = (milliseconds, wakeUp) => {
+        window.yields++;
+        sleep(milliseconds, wakeUp);
+      };
+    });
+    const other = await browser.newPage();
+    await other.bringToFront();
+    assert.ok(await eventually(() => page.evaluate(() => document.hidden && audio.state === "suspended"), 3000),
+              "the page is not paused while hidden");
+    const hiddenYields = await page.evaluate(() => window.yields);
+    await pause(1500);
+    // Paused, the program only looks once a second whether the page is back.
+    assert.ok(await page.evaluate(() => window.yields) - hiddenYields <= 3, "the game went on");
+    await page.bringToFront();
+    await other.close();
+    assert.ok(await eventually(() => page.evaluate(() => !document.hidden && audio.state === "running"), 3000),
+              "the page did not resume");
+  }],
+  ["Escape ends the game and the program, and the page says so", async () => {
+    await page.keyboard.press("Escape");
+    await pause(700);
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.getElementById("notice").hidden, {timeout: 10000});
+    assert.match(await page.$eval("#notice", (n) => n.textContent), /ended/);
+  }],
+]);
+await closeChromium(browser);
+server.close();
+process.exit(failed === 0 ? 0 : 1);
