@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the suite of
 # the build that play.sh makes, the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the speaker's threads under ThreadSanitizer.
+# UndefinedBehaviorSanitizer together with the fuzz targets (about 20 s each,
+# side by side), and the speaker's threads under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
@@ -14,24 +15,24 @@ command -v npm >/dev/null || install_missing npm
 SANITIZE_BUILD="$REPO/build-sanitize"
 THREAD_BUILD="$REPO/build-thread"
 
-# Configures and builds one sanitizer folder with clang, its output kept in a
-# log that is shown only when it fails.
+# Configures and builds one target of a sanitizer folder with clang, with
+# these CMake options; the output is kept in a log shown only when it fails.
 sanitized_build() {
-  local folder="$1" sanitizers="$2"
+  local folder="$1" target="$2"
   shift 2
   as_owner mkdir -p "$folder"
   if ! { as_owner env CC=clang-16 CXX=clang++-16 cmake -S "$REPO" -B "$folder" -G Ninja \
-    -DKELMORAN_TESTS=ON -DKELMORAN_SANITIZE="$sanitizers" &&
-    as_owner cmake --build "$folder" "$@"; } >"$folder/build.log" 2>&1; then
+    -DKELMORAN_TESTS=ON "$@" && as_owner cmake --build "$folder" --target "$target"; } \
+    >"$folder/build.log" 2>&1; then
     cat "$folder/build.log" >&2
     return 1
   fi
 }
 
-# The three builds at once.
-sanitized_build "$SANITIZE_BUILD" address,undefined &
+# The three builds at once; the fuzz targets live in the sanitizer folder.
+sanitized_build "$SANITIZE_BUILD" all -DKELMORAN_SANITIZE=address,undefined -DKELMORAN_FUZZ=ON &
 sanitize_pid=$!
-sanitized_build "$THREAD_BUILD" thread --target kelmoran_thread_tests &
+sanitized_build "$THREAD_BUILD" kelmoran_thread_tests -DKELMORAN_SANITIZE=thread &
 thread_pid=$!
 # The browser version, and the driver of its tests from the lock file.
 "$REPO/scripts/web.sh" --build
