@@ -1,5 +1,6 @@
 // The Linux program: reads the command line, sets up the host (a window, or a
 // scripted headless run) and runs the game on it.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -42,21 +43,27 @@ int runOn(platform::Host& host) {
   platform::setHost(&host);
   host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
   startServices();
-  // A key wait in the error report can itself end the program, hence two levels.
+  // A key wait in the error report can itself end the program, hence two
+  // levels; the status is still that of the error.
+  bool reported = false;
   try {
     try {
       runProgram();
     } catch (RuntimeError& e) {
+      reported = true;
       return reportRuntimeError(e);
     }
   } catch (ProgramEnd& e) {
-    return e.status;
+    return reported ? RUNTIME_ERROR_STATUS : e.status;
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Standard output may be a pipe whose reader has gone: what the program
+  // writes there is then lost, and the game goes on.
+  std::signal(SIGPIPE, SIG_IGN);
   const auto commandLine = readCommandLine(argc, argv);
   if (const int* status = std::get_if<int>(&commandLine)) return *status;
   const auto* options = &std::get<Options>(commandLine);

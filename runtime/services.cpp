@@ -144,7 +144,7 @@ int reportRuntimeError(const RuntimeError& error) {
   writeConsole("\n" + error.message + " in module " + MODULE_NAME + " at address " +
                hexWord(error.segment) + ":" + hexWord(error.offset) + "\n");
   stopSequence();
-  return 0;
+  return RUNTIME_ERROR_STATUS;
 }
 
 void breakProgram() {

@@ -9,6 +9,10 @@
 
 inline constexpr const char* MODULE_NAME = "KELMORAN";
 
+// The exit status of a program that a run-time error ended, however the prompt
+// of its report was ended: a failure, not a normal end.
+inline constexpr int RUNTIME_ERROR_STATUS = 1;
+
 // Thrown by raiseRuntimeError; only main catches it, and runs the stop sequence.
 struct RuntimeError {
   std::string message;
@@ -44,7 +48,8 @@ bool sameText(const Text& a, const Text& b);
                                     std::source_location where = std::source_location::current());
 // The stop sequence of a run-time error, run by main: the report on standard
 // output, files closed, music stopped, the "Hit any key" prompt unless the
-// console is redirected, the display restored. Returns the exit status (0).
+// console is redirected, the display restored. Returns the exit status,
+// RUNTIME_ERROR_STATUS.
 int reportRuntimeError(const RuntimeError& error);
 // Ctrl-C or Ctrl-Break during line entry: writes "*Break*", runs the stop
 // sequence of a run-time error from its second step on, throws ProgramEnd{0}.

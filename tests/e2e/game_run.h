@@ -160,6 +160,12 @@ class GameRun : public ::testing::Test {
     const pid_t child = fork();
     if (child == 0) {
       dup2(out, STDOUT_FILENO);
+      int channel[2];
+      if (outputClosed && pipe(channel) == 0) {
+        dup2(channel[1], STDOUT_FILENO);
+        close(channel[0]);
+        close(channel[1]);
+      }
       if (stdoutTo == Stdout::CLOSED) close(STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
       const int in = open("/dev/null", O_RDONLY);
@@ -187,6 +193,8 @@ class GameRun : public ::testing::Test {
   std::string file(const std::string& name) const { return readFile(dir / name); }
 
   fs::path root, dir;
+  // The program's standard output is a pipe whose reader has gone.
+  bool outputClosed = false;
 };
 
 }  // namespace gamerun

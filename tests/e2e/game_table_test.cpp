@@ -32,21 +32,25 @@ TEST_F(GameRun, TheTypedNameAsTheTableKeepsIt) {
     const char* typing;  // script lines at the name prompt
     const char* stored;
     bool asksAgain;
+    bool outputClosed;  // standard output a pipe whose reader has gone
   };
   // The keyboard buffer holds 15 keys: a long name is typed in two runs.
   const Case cases[] = {
       {"a long name keeps its first 20 characters",
        "type \"ABCDEFGHIJKLM\"\nwait 0.2\ntype \"NOPQRSTUVWXY\"\nwait 0.2\nkey enter\n",
-       "ABCDEFGHIJKLMNOPQRST", false},
+       "ABCDEFGHIJKLMNOPQRST", false, false},
       {"a name with a comma is asked for again",
        "type \"Smith, J\"\nkey enter\nwait 0.3\ndump redo.bin\ntype \"Bo\"\nkey enter\n", "Bo",
-       true},
-      {"an empty line gives a name of blanks", "key enter\n", "", false},
+       true, false},
+      {"an empty line gives a name of blanks", "key enter\n", "", false, false},
+      {"the bell of a refused key is lost in a pipe whose reader has gone",
+       "key up\ntype \"Bo\"\nkey enter\n", "Bo", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeFile(dir / "hi.dat", lowTable());
     for (const char* dump : {"landed.bin", "redo.bin", "never.bin"}) fs::remove(dir / dump);
+    outputClosed = c.outputClosed;
     const Outcome done =
         play(firstDropScript() + c.typing + "wait 0.5\nkey esc\nwait 60\ndump never.bin\n");
     EXPECT_EQ(done.status, 0) << done.err;
@@ -71,7 +75,7 @@ TEST_F(GameRun, AReadOnlyTableAtRewriteEndsTheProgramAndStaysWhole) {
       firstDropScript() + "type \"Tester\"\nkey enter\nwait 1\nkey esc\nwait 60\ndump never.bin\n",
       true);
   if (done.status == NO_PRIVILEGE_DROP) GTEST_SKIP() << "cannot run the program as nobody";
-  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.status, 1) << done.err;
   const std::regex report(
       "^\r?\n?Path/File access error in module KELMORAN at address [0-9A-F]{4}:[0-9A-F]{4}\r?\n");
   EXPECT_TRUE(std::regex_search(done.out, report)) << done.out;

@@ -230,7 +230,8 @@ TEST_F(ProgramTest, BrokenDataFilesStopTheProgramWithTheirReport) {
     c.prepare();
     const std::string table = fs::is_regular_file(dir / "hi.dat") ? readFile(dir / "hi.dat") : "";
     const Outcome done = play("wait 5\n");
-    EXPECT_EQ(done.status, 0);
+    // A failure, not a normal end, though the end of the script ended it.
+    EXPECT_EQ(done.status, 1);
     const std::regex report("\r?\n" + std::string(c.message) +
                             " in module KELMORAN at address [0-9A-F]{4}:[0-9A-F]{4}\r?\n");
     EXPECT_TRUE(std::regex_search(done.out, report)) << done.out;
@@ -239,6 +240,12 @@ TEST_F(ProgramTest, BrokenDataFilesStopTheProgramWithTheirReport) {
       EXPECT_EQ(readFile(dir / "hi.dat"), table);
     }
   }
+}
+
+TEST_F(ProgramTest, AReportIntoAPipeWhoseReaderHasGoneStillEndsWithStatusOne) {
+  fs::remove(dir / "hi.dat");
+  outputClosed = true;
+  EXPECT_EQ(play("wait 5\n").status, 1);
 }
 
 }  // namespace

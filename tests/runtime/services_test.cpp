@@ -220,9 +220,9 @@ TEST(RaiseRuntimeErrorTest, NamesThePlaceOfTheCall) {
   EXPECT_NE(placeOf([] { subText("", 0, 0); }).first, placeOf(first).first);
 }
 
-TEST_F(HostFixture, ReportWritesOneLineAndEndsWithStatusZero) {
+TEST_F(HostFixture, ReportWritesOneLineAndEndsWithStatusOne) {
   const int status = reportRuntimeError({"File not found", 0x0F3A, 0x0716});
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(host.output(), "\nFile not found in module KELMORAN at address 0F3A:0716\n");
   EXPECT_TRUE(host.displayRestored());
 }
@@ -262,7 +262,7 @@ TEST_F(TimedHostFixture, PromptDiscardsEarlyKeysAndWaitsForOne) {
   host.onTimeMoved = [&] {
     if (host.elapsedMicroseconds() <= 400000) idlesInPause = host.idles;
   };
-  EXPECT_EQ(reportRuntimeError({"Disk full", 0, 0}), 0);
+  EXPECT_EQ(reportRuntimeError({"Disk full", 0, 0}), 1);
   EXPECT_GT(idlesInPause, 0);  // the pause sleeps instead of spinning
   EXPECT_EQ(host.output(),
             "\nDisk full in module KELMORAN at address 0000:0000\n"
@@ -278,7 +278,7 @@ TEST_F(TimedHostFixture, ClosedWindowEndsThePrompt) {
   host.onTimeMoved = [this] {
     if (host.elapsedMicroseconds() > 700000) host.requestQuit();
   };
-  EXPECT_EQ(reportRuntimeError({"Disk full", 0, 0}), 0);
+  EXPECT_EQ(reportRuntimeError({"Disk full", 0, 0}), 1);
   EXPECT_TRUE(host.displayRestored());
 }
 

@@ -2,7 +2,7 @@
 // program on the same scripts: the same screen dumps and the same hi.dat, byte
 // for byte. Usage: node equivalence_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
-import {execFileSync} from "node:child_process";
+import {spawnSync} from "node:child_process";
 import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join, resolve} from "node:path";
@@ -17,9 +17,9 @@ const LOW_TABLE = Array.from({length: 10}, (_, i) => tableLine("Low" + i, "1", "
                        .join("");
 
 // The native program in a scratch directory with the shipped data files (and
-// this hi.dat); with tty, its standard streams are a terminal. Returns the files
-// it leaves there.
-function runNative(script, hiDat, tty) {
+// this hi.dat); with tty, its standard streams are a terminal. It must end with
+// this status. Returns the files it leaves there.
+function runNative(script, hiDat, tty, status) {
   const dir = mkdtempSync(join(tmpdir(), "kelmoran-native-"));
   try {
     for (const name of ["klmoran.bin", "hi.dat"]) {
@@ -27,13 +27,12 @@ function runNative(script, hiDat, tty) {
     }
     if (hiDat !== undefined) writeFileSync(join(dir, "hi.dat"), hiDat, "latin1");
     writeFileSync(join(dir, "script.txt"), script);
-    if (tty) {
-      execFileSync("script", ["-qec", `'${binary}' --headless --script script.txt`, "/dev/null"],
-                   {cwd: dir, stdio: ["ignore", "ignore", "inherit"]});
-    } else {
-      execFileSync(binary, ["--headless", "--script", "script.txt"],
-                   {cwd: dir, stdio: ["ignore", "pipe", "inherit"]});
-    }
+    const run = tty
+        ? spawnSync("script", ["-qec", `'${binary}' --headless --script script.txt`, "/dev/null"],
+                    {cwd: dir, stdio: ["ignore", "ignore", "inherit"]})
+        : spawnSync(binary, ["--headless", "--script", "script.txt"],
+                    {cwd: dir, stdio: ["ignore", "pipe", "inherit"]});
+    assert.equal(run.status, status, "exit status of the native program");
     const files = {};
     for (const name of readdirSync(dir)) {
       if (name !== "script.txt") files[name] = readFileSync(join(dir, name));
@@ -72,7 +71,7 @@ const CASES = [
            'dump prompt.bin\ntype "Tester"\nkey enter\nwait 1\ndump table.bin\nkey esc\nwait 1\n',
    check: (files) => assert.match(files["hi.dat"].toString("latin1"), /^Tester {14}1 000\d\d\r\n/)},
   {name: "a run-time error from a broken hi.dat, with its prompt",
-   hiDat: "Marta               3 01000\r\n", tty: true,
+   hiDat: "Marta               3 01000\r\n", tty: true, status: 1,
    script: "wait 1\ndump error.bin\nkey \" \"\nwait 1\n",
    check: (files) => assert.ok(files["error.bin"].some((pixel) => pixel !== 0))},
 ];
@@ -80,7 +79,7 @@ const CASES = [
 const server = await serveSite(site);
 const browser = await launchChromium();
 const failed = await runCases(CASES.map((c) => [c.name, async () => {
-  const native = runNative(c.script, c.hiDat, c.tty);
+  const native = runNative(c.script, c.hiDat, c.tty, c.status ?? 0);
   c.check?.(native);
   const web = await runInPage(browser, server, c.script, c.hiDat, c.tty);
   assert.deepEqual(Object.keys(web).sort(), Object.keys(native).sort());
