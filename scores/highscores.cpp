@@ -1,5 +1,6 @@
 #include "scores/highscores.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/board.h"
@@ -21,18 +22,28 @@ constexpr std::int16_t ENTRIES = 10;
 constexpr std::int16_t LEVEL_COLUMN = 21;
 constexpr std::int16_t SCORE_COLUMN = 23;
 constexpr std::int16_t LEVEL_REST_COLUMN = 28;
+// The highest level, 32766, has four digits after its first.
+constexpr std::int16_t LEVEL_REST_DIGITS = 4;
 
 HighScoreEntry& entryAt(std::int16_t i) {
   return HighScoreTable[static_cast<std::size_t>(i)];
 }
 
-Text leadingDigits(const Text& t) {
-  std::int16_t count = 0;
-  while (count < textLength(t) && t[static_cast<std::size_t>(count)] >= '0' &&
-         t[static_cast<std::size_t>(count)] <= '9') {
-    ++count;
-  }
-  return leftText(t, count);
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The rest of a level after column 21, only in the form that writeTable gives
+// it: one to four digits from column 28 to the end of the line, after a first
+// digit other than 0. Any other tail is ignored, as the columns' rule ignores
+// everything after the score, and is never written back.
+Text levelRestOfLine(const Text& line) {
+  const Text first = subText(line, LEVEL_COLUMN, 1);
+  const Text rest = subText(line, LEVEL_REST_COLUMN, textLength(line));
+  const bool written = textLength(first) == 1 && isDigit(first[0]) && first[0] != '0' &&
+                       textLength(rest) >= 1 && textLength(rest) <= LEVEL_REST_DIGITS &&
+                       std::all_of(rest.begin(), rest.end(), isDigit);
+  return written ? rest : Text();
 }
 
 Text levelRest(const Text& level) {
@@ -76,8 +87,7 @@ void loadHighScores() {
     const Text line = readLine();
     HighScoreEntry& entry = entryAt(i);
     entry.name = subText(line, 1, NAME_WIDTH);
-    entry.level = joinText(subText(line, LEVEL_COLUMN, 1),
-                           leadingDigits(subText(line, LEVEL_REST_COLUMN, textLength(line))));
+    entry.level = joinText(subText(line, LEVEL_COLUMN, 1), levelRestOfLine(line));
     entry.score = subText(line, SCORE_COLUMN, SCORE_WIDTH);
   }
   closeFile();

@@ -1,5 +1,6 @@
 // loadHighScores over any "hi.dat": ten lines give the table by its columns
-// (name 1 ... 20, level 21 and digits from column 28 on, score 23 ... 27);
+// (name 1 ... 20, level 21 and at most four digits from column 28 to the end of
+// the line, after a first digit 1 ... 9; score 23 ... 27);
 // fewer lines are "Input past end of file".
 #include <string>
 
@@ -42,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the rest of a level is digits");
     fuzz::require(columns(line, 28, rest.size()) == rest,
                   "the rest of a level comes from column 28 on");
+    if (!rest.empty()) {
+      fuzz::require(rest.size() <= 4 && line.size() == 27 + rest.size(),
+                    "the rest of a level is at most four digits that end the line");
+      fuzz::require(entry.level[0] >= '1' && entry.level[0] <= '9',
+                    "a level with a rest starts with a digit 1 ... 9");
+    }
   }
   return 0;
 }

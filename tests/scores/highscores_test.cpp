@@ -193,6 +193,42 @@ TEST_F(HighScoresTest, LevelsOfTwoDigitsKeepTheColumnsAndReadBack) {
   EXPECT_EQ(HighScoreTable[1].level, "1");
 }
 
+TEST_F(HighScoresTest, OnlyATailInTheWrittenFormIsTheRestOfALevel) {
+  struct Case {
+    const char* what;
+    std::string tail;  // after column 27 of a line of level digit `first`
+    char first;
+    const char* level;  // as read back
+  };
+  const Case cases[] = {
+      {"one digit", "2", '1', "12"},
+      {"four digits, the highest level's", "2766", '3', "32766"},
+      {"five digits", "12345", '1', "1"},
+      {"two thousand digits", std::string(2000, '7'), '1', "1"},
+      {"a blank before the digits", " 2", '1', "1"},
+      {"text after the digits", "2 and more", '1', "1"},
+      {"a first digit 0", "2", '0', "0"},
+      {"no digit first", "2", 'x', "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string first = "Tail" + std::string(16, ' ') + c.first + " 00100" + c.tail + "\r\n";
+    writeFile("hi.dat", first + fileOf(entriesWithScores(std::vector<std::string>(9, "00005"))));
+    HighScoreTable.fill({});
+    loadHighScores();
+    EXPECT_EQ(HighScoreTable[0].level, c.level);
+    EXPECT_EQ(HighScoreTable[0].score, "00100");
+    // The next rewrite writes the level as it was read, and nothing else.
+    host.keys().clear();
+    type("Top\r");
+    endGame(200, 2);
+    const std::string file = readFile("hi.dat");
+    const std::size_t second = file.find("\r\n") + 2;
+    EXPECT_EQ(file.substr(second, file.find("\r\n", second) - second),
+              "Tail" + std::string(16, ' ') + c.level[0] + " 00100" + (c.level + 1));
+  }
+}
+
 TEST_F(HighScoresTest, AsksForTheNameBesideTheWell) {
   install(entriesWithScores(std::vector<std::string>(10, "00005")));
   std::string prompt;
