@@ -26,7 +26,7 @@ function(add_web_site program)
     -fexceptions
     -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=65536
-    "-sASYNCIFY_IMPORTS=['kelmoran_sleep']"
+    "-sASYNCIFY_IMPORTS=['kelmoran_sleep','fd_sync']"
     -sINVOKE_RUN=0
     -sENVIRONMENT=web
     -sFORCE_FILESYSTEM=1

@@ -66,3 +66,37 @@ export async function runCases(cases) {
   }
   return failed;
 }
+
+export const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
+// Waits until the test holds, for at most the given time; false if it never did.
+export async function eventually(test, milliseconds) {
+  for (const end = Date.now() + milliseconds; Date.now() < end; await pause(100)) {
+    if (await test()) return true;
+  }
+  return false;
+}
+
+// The share of black pixels in the well (frame x 0 ... 87, y 0 ... 167), read
+// from the canvas where the 4:3 picture lies.
+export async function wellDarkness(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const scale = Math.min(canvas.width / 4, canvas.height / 3);
+    const width = 4 * scale, height = 3 * scale;
+    const left = (canvas.width - width) / 2, top = (canvas.height - height) / 2;
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let dark = 0, all = 0;
+    for (let y = 4; y < 164; y += 4) {
+      for (let x = 4; x < 84; x += 4) {
+        const px = Math.floor(left + (x + 0.5) * width / 320);
+        const py = Math.floor(top + (y + 0.5) * height / 200);
+        const at = 4 * (py * canvas.width + px);
+        if (data[at] + data[at + 1] + data[at + 2] < 24) dark++;
+        all++;
+      }
+    }
+    return dark / all;
+  });
+}
+

@@ -2,35 +2,13 @@
 // read back from the canvas, and the speaker's samples captured from the page.
 // Usage: node play_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
-import {closeChromium, launchChromium, runCases, serveSite} from "./browser.mjs";
+import {closeChromium, eventually, launchChromium, pause, runCases, serveSite, wellDarkness}
+  from "./browser.mjs";
 
 const site = process.argv[4];
 const SAMPLE_RATE = 48000;
 // One note of the tunes: 6 music ticks.
 const NOTE_SAMPLES = 6 * 2048 / 1193182 * SAMPLE_RATE;
-
-// The share of black pixels in the well (frame x 0 ... 87, y 0 ... 167), read
-// from the canvas where the 4:3 picture lies.
-async function wellDarkness(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const scale = Math.min(canvas.width / 4, canvas.height / 3);
-    const width = 4 * scale, height = 3 * scale;
-    const left = (canvas.width - width) / 2, top = (canvas.height - height) / 2;
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    let dark = 0, all = 0;
-    for (let y = 4; y < 164; y += 4) {
-      for (let x = 4; x < 84; x += 4) {
-        const px = Math.floor(left + (x + 0.5) * width / 320);
-        const py = Math.floor(top + (y + 0.5) * height / 200);
-        const at = 4 * (py * canvas.width + px);
-        if (data[at] + data[at + 1] + data[at + 2] < 24) dark++;
-        all++;
-      }
-    }
-    return dark / all;
-  });
-}
 
 // The pitch over samples [from, to) from the spacing of its rising zero crossings.
 function pitch(s, from, to) {
@@ -60,16 +38,6 @@ function holdsChainTune(samples) {
   return false;
 }
 
-const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
-
-// Waits until the test holds, for at most the given time; false if it never did.
-async function eventually(test, milliseconds) {
-  for (const end = Date.now() + milliseconds; Date.now() < end; await pause(100)) {
-    if (await test()) return true;
-  }
-  return false;
-}
-
 const server = await serveSite(site);
 const browser = await launchChromium(["--autoplay-policy=user-gesture-required"]);
 const page = await browser.newPage();
@@ -79,7 +47,7 @@ const failed = await runCases([
   ["the page waits for a key before it starts", async () => {
     await page.goto(server.url + "?capture");
     assert.equal(await page.title(), "Kelmoran");
-    assert.match(await page.$eval("#notice", (n) => n.hidden ? "" : n.textContent), /press a key/i);
+    await page.waitForFunction(() => /press a key/i.test(document.getElementById("notice").textContent));
     await pause(300);
     assert.equal(await wellDarkness(page), 1);
   }],
