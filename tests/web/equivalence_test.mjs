@@ -43,7 +43,8 @@ function runNative(script, hiDat, tty, status) {
   }
 }
 
-async function runInPage(browser, server, script, hiDat, tty) {
+// The page's run of the same; it must end with the same status.
+async function runInPage(browser, server, script, hiDat, tty, status) {
   const page = await browser.newPage();
   try {
     const query = new URLSearchParams({script});
@@ -52,6 +53,7 @@ async function runInPage(browser, server, script, hiDat, tty) {
     await page.goto(server.url + "?" + query);
     await page.waitForFunction(() => window.kelmoranResult !== undefined, {timeout: 20000});
     const result = await page.evaluate(() => window.kelmoranResult);
+    assert.equal(result.status, status, "exit status in the page");
     const files = {};
     for (const [name, data] of Object.entries(result.files)) {
       files[name] = Buffer.from(data, "base64");
@@ -81,7 +83,7 @@ const browser = await launchChromium();
 const failed = await runCases(CASES.map((c) => [c.name, async () => {
   const native = runNative(c.script, c.hiDat, c.tty, c.status ?? 0);
   c.check?.(native);
-  const web = await runInPage(browser, server, c.script, c.hiDat, c.tty);
+  const web = await runInPage(browser, server, c.script, c.hiDat, c.tty, c.status ?? 0);
   assert.deepEqual(Object.keys(web).sort(), Object.keys(native).sort());
   for (const name of Object.keys(native)) {
     assert.ok(web[name].equals(native[name]), `${name} differs`);
