@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# SIGKILL at each system call of a qualifying game, one run per call, from the
+# first access to hi.dat to the exit: after every kill hi.dat is the whole old
+# table or the whole new one, and the next run leaves no new file behind.
+# Both ways of the rewrite: by rename, and in place (hi.dat with a second name).
+source "$(dirname "$0")/rewrite_common.bash"
+# LeakSanitizer does not run under a tracer.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+qualifying_script Killer >"$scratch/game.txt"
+# play [tracer arguments...]: the game under strace. The shell in between
+# takes the news of the kill, so that it is not printed.
+play() {
+  (
+    cd "$run"
+    strace -qq -o "$scratch/trace" "$@" "$BINARY" --headless --script "$scratch/game.txt" \
+      >/dev/null
+    exit $?
+  ) 2>/dev/null
+}
+
+for way in rename in-place; do
+  cp "$scratch/old.dat" "$run/hi.dat"
+  rm -f "$scratch/second"
+  if [ "$way" = in-place ]; then ln "$run/hi.dat" "$scratch/second"; fi
+  play || fail "$way: the game without a kill ended with status $?"
+  cp "$run/hi.dat" "$scratch/new.dat"
+  grep -q '^Killer  ' "$scratch/new.dat" || fail "$way: the name is not in the new table"
+  # Every call from the first that names hi.dat, as NAME and its number among
+  # the calls of that name since the start.
+  mapfile -t calls < <(awk -F'(' '/^[a-z_0-9]+\(/ {
+      count[$1]++
+      if (!started && index($0, "\"hi.dat\"")) started = 1
+      if (started) print $1, count[$1]
+    }' "$scratch/trace")
+  [ "${#calls[@]}" -gt 20 ] || fail "$way: only ${#calls[@]} calls traced"
+  kept_old=0 kept_new=0
+  for call in "${calls[@]}"; do
+    read -r name number <<<"$call"
+    cp "$scratch/old.dat" "$run/hi.dat"
+    status=0
+    play -e trace="$name" -e inject="$name:signal=KILL:when=$number" || status=$?
+    [ "$status" -eq 137 ] || fail "$way: $name #$number: status $status, not killed"
+    if cmp -s "$run/hi.dat" "$scratch/old.dat"; then
+      kept_old=$((kept_old + 1))
+    elif cmp -s "$run/hi.dat" "$scratch/new.dat"; then
+      kept_new=$((kept_new + 1))
+    else
+      fail "$way: killed at $name #$number, hi.dat is neither table: $(cat -A "$run/hi.dat")"
+    fi
+    if [ "$way" = in-place ]; then
+      cmp -s "$run/hi.dat" "$scratch/second" || fail "$way: $name #$number split the links"
+    fi
+    kept="$(cat "$run/hi.dat")"
+    (cd "$run" && "$BINARY" --headless --script "$scratch/start.txt" >/dev/null) ||
+      fail "$way: the run after a kill at $name #$number failed"
+    [ -z "$(leftovers)" ] || fail "$way: after a kill at $name #$number: $(leftovers) is left"
+    [ "$(cat "$run/hi.dat")" = "$kept" ] || fail "$way: the next run changed hi.dat"
+  done
+  [ "$kept_old" -gt 0 ] && [ "$kept_new" -gt 0 ] ||
+    fail "$way: $kept_old kills kept the old table, $kept_new the new one"
+  echo "$way: ${#calls[@]} kills, $kept_old kept the old table, $kept_new the new one"
+done
