@@ -18,6 +18,7 @@ TEST(PresentationTest, ThePictureIsLetterboxedAtFourToThree) {
       {1920, 1080, 0, {240, 0, 1440, 1080, 5, 6}},     // wide: bars left and right
       {800, 1000, 0, {0, 200, 800, 600, 3, 3}},        // tall: bars above and below
       {1280, 1000, 0, {0, 20, 1280, 960, 4, 5}},       // exact width factor
+      {1001, 757, 0, {0, 3, 1001, 750, 4, 4}},         // odd: both steps blend
       {7680, 5760, 4096, {0, 0, 7680, 5760, 12, 20}},  // the upscale kept in the texture limit
   };
   for (const Case& c : cases) {
