@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     host = platform::openWebHost();
 #else
-    host = platform::openSdlHost({options->scale, options->fullscreen, options->mute});
+    host = platform::openSdlHost(
+        {options->scale, options->fullscreen, options->mute, options->renderer});
 #endif
   } catch (const std::runtime_error& e) {
     std::cerr << "kelmoran: " << e.what() << '\n';

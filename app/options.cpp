@@ -53,6 +53,22 @@ auto wholeNumber(int Options::*field, int low, int high) {
   };
 }
 
+auto renderer() {
+  return [](Options& options, const std::string& value) {
+    const std::pair<const char*, platform::Renderer> names[] = {
+        {"auto", platform::Renderer::AUTO},
+        {"surface", platform::Renderer::SURFACE},
+        {"gpu", platform::Renderer::GPU}};
+    for (const auto& [name, choice] : names) {
+      if (value == name) {
+        options.renderer = choice;
+        return std::string();
+      }
+    }
+    return std::string("auto, surface or gpu");
+  };
+}
+
 // Every option, one row each, in the order of the usage text. --help and
 // --version answer at once and set nothing.
 const Option OPTIONS[] = {
@@ -61,6 +77,8 @@ const Option OPTIONS[] = {
     {"fullscreen", 0, nullptr, Mode::WINDOW, "start in fullscreen (Alt+Enter toggles)",
      flag(&Options::fullscreen)},
     {"mute", 0, nullptr, Mode::WINDOW, "no sound; tunes keep their length", flag(&Options::mute)},
+    {"renderer", 0, "PATH", Mode::WINDOW,
+     "auto (default), surface or gpu: how the picture reaches the screen", renderer()},
     {"headless", 0, nullptr, Mode::ANY, "run without window or sound, on virtual time",
      flag(&Options::headless)},
     {"script", 0, "FILE", Mode::HEADLESS, "the commands of a headless run", text(&Options::script)},

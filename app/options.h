@@ -4,10 +4,13 @@
 #include <string>
 #include <variant>
 
+#include "platform/sdl/sdl_host.h"
+
 struct Options {
   int scale = 3;  // window size in multiples of 320 x 240
   bool fullscreen = false;
   bool mute = false;
+  platform::Renderer renderer = platform::Renderer::AUTO;
   bool headless = false;
   std::string script;  // with headless
 };

@@ -26,6 +26,7 @@ struct PixelFormat {
   std::uint32_t black() const {
     return ~(0xFFu << redShift | 0xFFu << greenShift | 0xFFu << blueShift);
   }
+  friend bool operator==(const PixelFormat&, const PixelFormat&) = default;
 };
 
 // 256 palette entries as pixels: 6-bit components widened to 8 bits by

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/frame_layout.h"
 #include "platform/idle_policy.h"
 #include "platform/keymap.h"
+#include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/speaker.h"
 #include "platform/typematic.h"
@@ -50,6 +50,15 @@ std::int64_t localMicroseconds() {
          time.tv_nsec / 1000;
 }
 
+PresentPath presentPath(Renderer renderer) {
+  if (renderer == Renderer::AUTO) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    renderer =
+        driver != nullptr && std::strcmp(driver, "x11") == 0 ? Renderer::SURFACE : Renderer::GPU;
+  }
+  return renderer == Renderer::SURFACE ? PresentPath::SURFACE : PresentPath::RENDERER;
+}
+
 [[noreturn]] void failSdl(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
@@ -78,9 +87,12 @@ class SdlHost final : public Host {
   void handleEvents();
   void repeatKey();
   void toggleFullscreen();
-  bool frameChanged() const;
+  bool frameChanged() const {
+    return pixels_ != nullptr && presenter_ && presenter_->changed(pixels_);
+  }
   void presentIfDue();
-  void present();
+  // Shows what changed, paced from the last presentation; false when nothing had.
+  bool present();
   // Handles events until the deadline (SDL performance counter), or only until
   // the first event.
   void waitUntil(Uint64 deadline, bool untilEvent);
@@ -97,20 +109,11 @@ class SdlHost final : public Host {
   }
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* source_ = nullptr;
-  SDL_Texture* upscaled_ = nullptr;
-  int upscaledWidth_ = 0, upscaledHeight_ = 0;
-  int maxTexture_ = 0;
-  bool targets_ = false;
+  std::unique_ptr<Presenter> presenter_;
 
   const std::uint8_t* pixels_ = nullptr;
-  std::array<std::uint32_t, 256> colours_{};
-  std::array<std::uint8_t, FRAME_BYTES> shown_{};
-  bool mustPresent_ = true;  // nothing shown yet, or the window lost its picture
   Uint64 framePeriod_ = 0;
-  Uint64 presentedAt_ = 0;
-  Uint64 nextFrame_ = 0;
+  Uint64 nextFrame_ = 0;  // one display period after the last presentation began
 
   IdleWatch idleWatch_;
   // The audio thread wakes a sleep that waits for the next music tick.
@@ -129,6 +132,8 @@ class SdlHost final : public Host {
 
 SdlHost::SdlHost(const SdlHostOptions& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window surface of X11 is a shared memory image pushed without GL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) failSdl("cannot start SDL video");
   installStopSignals();
 
@@ -141,17 +146,9 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
                                  (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr) failSdl("cannot open the window");
   SDL_SetWindowMinimumSize(window_, FRAME_WIDTH, FRAME_WIDTH * 3 / 4);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) failSdl("cannot draw in the window");
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
-  targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
-  source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              FRAME_WIDTH, FRAME_HEIGHT);
-  if (source_ == nullptr) failSdl("cannot make the frame texture");
-  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+  presenter_ = openPresenter(window_, presentPath(options.renderer));
+  if (!presenter_) presenter_ = openPresenter(window_, PresentPath::RENDERER);
+  if (!presenter_) failSdl("cannot draw in the window");
 
   SDL_DisplayMode mode{};
   const int refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
@@ -177,13 +174,7 @@ SdlHost::~SdlHost() {
 
 void SdlHost::attachFrame(const std::uint8_t* pixels, const Palette* palette) {
   pixels_ = pixels;
-  for (std::size_t i = 0; i < colours_.size(); ++i) {
-    const auto widen = [&](std::size_t c) {
-      return static_cast<std::uint32_t>(((*palette)[i][c] * 255 + 31) / 63);
-    };
-    colours_[i] = 0xFF000000u | widen(0) << 16 | widen(1) << 8 | widen(2);
-  }
-  mustPresent_ = true;
+  presenter_->setPalette(*palette);
 }
 
 void SdlHost::handle(const SDL_Event& event) {
@@ -193,14 +184,11 @@ void SdlHost::handle(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        mustPresent_ = true;
-      }
+      if (presenter_) presenter_->handle(event);
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      mustPresent_ = true;
+      if (presenter_) presenter_->handle(event);
       break;
     case SDL_KEYDOWN: {
       // The desktop's repeats, and the text they type, give way to our own.
@@ -260,61 +248,21 @@ void SdlHost::toggleFullscreen() {
     SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
   }
   fullscreen_ = !fullscreen_;
-  mustPresent_ = true;
-}
-
-bool SdlHost::frameChanged() const {
-  return mustPresent_ || std::memcmp(shown_.data(), pixels_, shown_.size()) != 0;
+  presenter_->repaint();
 }
 
 void SdlHost::presentIfDue() {
-  if (window_ != nullptr && pixels_ != nullptr && now() >= nextFrame_ && frameChanged()) present();
+  if (window_ != nullptr && now() >= nextFrame_ && frameChanged()) present();
 }
 
-void SdlHost::present() {
-  std::memcpy(shown_.data(), pixels_, shown_.size());
-  mustPresent_ = false;
-  void* texels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(source_, nullptr, &texels, &pitch) == 0) {
-    for (int y = 0; y < FRAME_HEIGHT; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
-      const std::uint8_t* from = shown_.data() + y * FRAME_WIDTH;
-      for (int x = 0; x < FRAME_WIDTH; ++x) row[x] = colours_[from[x]];
-    }
-    SDL_UnlockTexture(source_);
-  }
-
-  int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  const FrameLayout layout = layoutFrame(outputWidth, outputHeight, maxTexture_);
-  const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
-  SDL_Texture* picture = source_;
-  const int width = FRAME_WIDTH * layout.scaleX, height = FRAME_HEIGHT * layout.scaleY;
-  const bool exact = width == layout.width && height == layout.height;
-  if (targets_ && !exact) {
-    if (upscaled_ == nullptr || upscaledWidth_ != width || upscaledHeight_ != height) {
-      if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-      upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    width, height);
-      if (upscaled_ != nullptr) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-      upscaledWidth_ = width;
-      upscaledHeight_ = height;
-    }
-    if (upscaled_ != nullptr && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
-      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      picture = upscaled_;
-    }
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, picture, nullptr, &target);
-  SDL_RenderPresent(renderer_);
-  // With vsync the present returns at a refresh; the next one is a period on.
-  // Due a little early, so that its present just meets that refresh.
-  presentedAt_ = now();
-  nextFrame_ = presentedAt_ + framePeriod_ - framePeriod_ / 8;
+bool SdlHost::present() {
+  if (window_ == nullptr || pixels_ == nullptr) return false;
+  // Paced from the start of the last presentation: a present that waits for
+  // vsync returns at the refresh, and the next is due before the next one.
+  const Uint64 start = now();
+  if (!presenter_->present(pixels_)) return false;
+  nextFrame_ = start + framePeriod_;
+  return true;
 }
 
 void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
@@ -345,7 +293,7 @@ void SdlHost::poll() {
 
 void SdlHost::idle() {
   IdleInputs inputs = idleWatch_.observe(pixels_, keys_, localMicroseconds());
-  if (window_ != nullptr && pixels_ != nullptr && frameChanged()) {
+  if (window_ != nullptr && frameChanged()) {
     inputs.microsecondsToFrame = microsecondsUntil(nextFrame_);
   }
   inputs.musicTimerRunning = speaker_->musicTimerRunning();
@@ -363,10 +311,11 @@ void SdlHost::idle() {
 void SdlHost::holdFrame() {
   handleEvents();
   if (window_ == nullptr || pixels_ == nullptr) return;
-  present();
-  // Kept for one refresh period, a millisecond less so that the next paint
-  // meets the next refresh.
-  waitUntil(presentedAt_ + framePeriod_ - counts(1000), false);
+  // The paint before keeps its display frame, then this one is shown and
+  // keeps its own; a paint that changed nothing is held as long.
+  waitUntil(nextFrame_, false);
+  if (!present()) nextFrame_ = now() + framePeriod_;
+  waitUntil(nextFrame_, false);
 }
 
 std::int32_t SdlHost::clockHundredths() {
@@ -379,12 +328,8 @@ void SdlHost::writeOutput(std::string_view bytes) {
 }
 
 void SdlHost::restoreDisplay() {
-  if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-  if (source_ != nullptr) SDL_DestroyTexture(source_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  upscaled_ = source_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
 }
 

@@ -8,10 +8,17 @@
 
 namespace platform {
 
+// How the picture reaches the screen. AUTO takes the window surface on X11,
+// where SDL pushes it as a shared memory image without any GL context (the
+// cheapest path, also without a graphics card), and the renderer elsewhere
+// (Wayland, KMSDRM), where the window surface is itself a GL texture.
+enum class Renderer { AUTO, SURFACE, GPU };
+
 struct SdlHostOptions {
   int scale = 3;  // window of scale * 320 x scale * 240
   bool fullscreen = false;
   bool mute = false;
+  Renderer renderer = Renderer::AUTO;
 };
 
 // Opens the window; throws std::runtime_error with SDL's reason when it cannot.

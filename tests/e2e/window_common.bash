@@ -1,8 +1,10 @@
 # Shared by the window tests: a scratch directory with the data files, a
-# private Xvfb display, and the real program started on it. Sourced.
+# private Xvfb display, and the real program started on it, on the presentation
+# path of the third argument (auto, surface or gpu). Sourced.
 set -euo pipefail
 BINARY="$(realpath "$1")"
 SOURCE="$2"
+RENDERER="${3:-auto}"
 
 scratch="$(mktemp -d)"
 xvfb_pid=""
@@ -45,7 +47,7 @@ game_env=(SDL_AUDIODRIVER=dummy LD_PRELOAD="${KELMORAN_TEST_PRELOAD:-}")
 
 # Starts the program in the scratch directory: start_game [launcher...]
 start_game() {
-  (cd "$scratch/run" && exec env "${game_env[@]}" "$@" "$BINARY" \
+  (cd "$scratch/run" && exec env "${game_env[@]}" "$@" "$BINARY" --renderer "$RENDERER" \
     >"$scratch/game-out.log" 2>"$scratch/game-err.log") &
   game_pid=$!
   window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||

@@ -10,7 +10,7 @@ start_xvfb
 # Starts the program with a terminal (script(1)), so that it asks for a key,
 # and waits for its prompt; sets program to the program's own process.
 start_at_prompt() {
-  (cd "$scratch/run" && exec script -qfec "exec env ${game_env[*]@Q} '$BINARY'" /dev/null \
+  (cd "$scratch/run" && exec script -qfec "exec env ${game_env[*]@Q} '$BINARY' --renderer $RENDERER" /dev/null \
     >"$scratch/terminal.log" 2>&1 </dev/null) &
   game_pid=$!
   window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
