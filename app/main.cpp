@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/options.h"
+#include "app/places.h"
 #include "app/program.h"
 #include "platform/headless/headless_host.h"
 #ifdef __EMSCRIPTEN__
@@ -22,6 +23,7 @@
 namespace {
 
 // The script of a headless run, or nullptr after reporting why there is none.
+// Its files are named relative to the directory the program started in.
 std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -36,7 +38,14 @@ std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path
     std::cerr << path << ':' << error->line << ": " << error->message << '\n';
     return nullptr;
   }
-  return std::make_unique<platform::HeadlessHost>(std::get<platform::Script>(std::move(parsed)));
+  auto script = std::get<platform::Script>(std::move(parsed));
+  const auto start = std::filesystem::current_path();
+  if (enterPlayDirectory()) {
+    for (auto& command : script.commands) {
+      if (!command.file.empty()) command.file = start / command.file;
+    }
+  }
+  return std::make_unique<platform::HeadlessHost>(std::move(script));
 }
 
 int runOn(platform::Host& host) {
@@ -50,6 +59,7 @@ int runOn(platform::Host& host) {
     try {
       runProgram();
     } catch (RuntimeError& e) {
+      if (!FileInUse.empty()) reportDataFile(FileInUse);
       reported = true;
       return reportRuntimeError(e);
     }
@@ -78,6 +88,7 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     host = platform::openWebHost();
 #else
+    enterPlayDirectory();
     host = platform::openSdlHost(
         {options->scale, options->fullscreen, options->mute, options->renderer});
 #endif

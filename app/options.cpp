@@ -201,7 +201,9 @@ std::string usageText() {
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
     text += left + option.help + "\n";
   }
-  text += "\nThe game reads klmoran.bin and hi.dat from the current directory.\n";
+  text +=
+      "\nThe game plays in the current directory when it holds klmoran.bin or hi.dat,\n"
+      "else in $XDG_DATA_HOME/kelmoran (by default ~/.local/share/kelmoran).\n";
   return text;
 }
 

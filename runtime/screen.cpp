@@ -320,6 +320,7 @@ constexpr std::size_t IMAGE_HEADER_BYTES = 7;
 }  // namespace
 
 void loadScreenImage(const Text& fileName) {
+  FileInUse = fileName;
   const int fd = openDataFile(fileName);
   std::uint8_t header[IMAGE_HEADER_BYTES];
   const long headerRead = readFully(fd, header, IMAGE_HEADER_BYTES);
@@ -337,6 +338,7 @@ void loadScreenImage(const Text& fileName) {
   if (headerRead < static_cast<long>(IMAGE_HEADER_BYTES) || dataRead < static_cast<long>(length))
     raiseRuntimeError("Bad file mode");
   std::copy_n(data.begin(), std::min<std::size_t>(length, SCREEN_BYTES), Screen.begin());
+  FileInUse.clear();
 }
 
 void setTextCursor(std::int16_t row, std::int16_t column) {

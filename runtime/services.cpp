@@ -13,6 +13,7 @@
 #include "runtime/textfile.h"
 
 std::uint32_t randomSeed = 0;
+Text FileInUse;
 
 namespace {
 
@@ -155,6 +156,7 @@ void breakProgram() {
 
 void startServices() {
   randomSeed = START_SEED;
+  FileInUse.clear();
   platform::host().keys().clear();
   startMusic();
 }

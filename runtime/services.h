@@ -41,6 +41,10 @@ Text charText(std::int16_t code);
 Text joinText(const Text& a, const Text& b);
 bool sameText(const Text& a, const Text& b);
 
+// The data file a file service is reading or writing; after a run-time error,
+// main names it next to the report. Empty between files.
+extern Text FileInUse;
+
 // Closes files, stops the music, restores the display, throws ProgramEnd{0}.
 [[noreturn]] void endProgram();
 // Throws RuntimeError with the message and the place of the call.

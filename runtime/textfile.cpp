@@ -183,6 +183,7 @@ int nextByte() {
 
 void openForReading(const Text& name) {
   closeAllFiles();
+  FileInUse = name;
   textFile.handle = openDataFile(name);
   textFile.use = Use::READING;
   if (!claimLock(textFile.handle, F_RDLCK)) failWith(PERMISSION_DENIED);
@@ -191,6 +192,7 @@ void openForReading(const Text& name) {
 
 void openForWriting(const Text& name) {
   closeAllFiles();
+  FileInUse = name;
   const Text target = rewriteTarget(name);
   // Read access too where there is, so that a failed write in place can put
   // the old bytes back; without blocking, so that a FIFO is refused at once.
@@ -262,9 +264,11 @@ void closeFile() {
   if (!writing()) {
     closeHandle(textFile.handle);
     textFile = TextFile{};
+    FileInUse.clear();
     return;
   }
   if (const int error = completeRewrite(); error != 0) failWith(writeErrorMessage(error));
+  FileInUse.clear();
 }
 
 void closeAllFiles() {
@@ -273,4 +277,5 @@ void closeAllFiles() {
   } else if (completeRewrite() != 0) {
     discardFile();
   }
+  FileInUse.clear();
 }

@@ -188,6 +188,7 @@ TEST_F(ProgramTest, BrokenDataFilesStopTheProgramWithTheirReport) {
     const char* what;
     std::function<void()> prepare;
     const char* message;
+    const char* file = "klmoran.bin";  // named on standard error with the directory
   };
   const Case cases[] = {
       {"no picture", [&] { fs::remove(dir / "klmoran.bin"); }, "File not found"},
@@ -199,9 +200,9 @@ TEST_F(ProgramTest, BrokenDataFilesStopTheProgramWithTheirReport) {
        "Path/File access error"},
       {"picture cut short", [&] { writeFile(dir / "klmoran.bin", picture.substr(0, 1000)); },
        "Bad file mode"},
-      {"no table", [&] { fs::remove(dir / "hi.dat"); }, "File not found"},
+      {"no table", [&] { fs::remove(dir / "hi.dat"); }, "File not found", "hi.dat"},
       {"table of nine lines", [&] { writeFile(dir / "hi.dat", nineLines); },
-       "Input past end of file"},
+       "Input past end of file", "hi.dat"},
       // Refused at once, without waiting for a writer or reading without end.
       {"picture is a FIFO",
        [&] {
@@ -214,13 +215,13 @@ TEST_F(ProgramTest, BrokenDataFilesStopTheProgramWithTheirReport) {
          fs::remove(dir / "hi.dat");
          mkfifo((dir / "hi.dat").c_str(), 0644);
        },
-       "Path/File access error"},
+       "Path/File access error", "hi.dat"},
       {"table leads to /dev/zero",
        [&] {
          fs::remove(dir / "hi.dat");
          fs::create_symlink("/dev/zero", dir / "hi.dat");
        },
-       "Path/File access error"},
+       "Path/File access error", "hi.dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,6 +237,8 @@ TEST_F(ProgramTest, BrokenDataFilesStopTheProgramWithTheirReport) {
                             " in module KELMORAN at address [0-9A-F]{4}:[0-9A-F]{4}\r?\n");
     EXPECT_TRUE(std::regex_search(done.out, report)) << done.out;
     EXPECT_EQ(done.out.find("Hit any key"), std::string::npos);
+    EXPECT_EQ(done.err, "kelmoran: file '" + std::string(c.file) + "', looked for in '" +
+                            fs::canonical(dir).string() + "'\n");
     if (!table.empty()) {
       EXPECT_EQ(readFile(dir / "hi.dat"), table);
     }

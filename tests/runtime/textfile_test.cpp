@@ -558,4 +558,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "Disk full"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TextFileTest, TheFileInUseIsNamedUntilItIsClosed) {
+  putBytes(path("hi.dat"), "one\r\n");
+  openForReading(path("hi.dat"));
+  readLine();
+  EXPECT_EQ(errorOf([] { readLine(); }), "Input past end of file");
+  EXPECT_EQ(FileInUse, path("hi.dat"));
+  closeFile();
+  EXPECT_EQ(FileInUse, "");
+  EXPECT_EQ(errorOf([&] { openForReading(path("missing.dat")); }), "File not found");
+  EXPECT_EQ(FileInUse, path("missing.dat"));
+  closeAllFiles();
+  EXPECT_EQ(FileInUse, "");
+  openForWriting(path("hi.dat"));
+  EXPECT_EQ(FileInUse, path("hi.dat"));
+  closeAllFiles();
+  EXPECT_EQ(FileInUse, "");
+}
+
 }  // namespace

@@ -1,0 +1,104 @@
+#include "app/places.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* DATA_FILES[] = {"klmoran.bin", "hi.dat"};
+
+// The shipped data, found from where the program is: the installed data
+// directory relative to the installed program, so that a moved prefix or a
+// staged installation (DESTDIR) still finds its data.
+fs::path shippedDataDirectory() {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return (program.parent_path() / KELMORAN_DATA_FROM_BINARY).lexically_normal();
+}
+
+// An absolute directory named by an environment variable; relative values are
+// invalid, as the XDG rules say.
+std::optional<fs::path> absoluteFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return fs::path(value);
+}
+
+fs::path homeDirectory() {
+  if (const auto home = absoluteFromEnvironment("HOME")) return *home;
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? fs::path(entry->pw_dir) : fs::path("/");
+}
+
+fs::path playerDataDirectory() {
+  const auto dataHome = absoluteFromEnvironment("XDG_DATA_HOME");
+  return (dataHome ? *dataHome : homeDirectory() / ".local" / "share") / "kelmoran";
+}
+
+bool holdsDataFile(const fs::path& directory) {
+  std::error_code error;
+  for (const char* name : DATA_FILES) {
+    if (fs::exists(fs::symlink_status(directory / name, error))) return true;
+  }
+  return false;
+}
+
+void complain(const std::string& what, const fs::path& path, int errorNumber) {
+  std::cerr << "kelmoran: " << what << " '" << path.string() << "': " << std::strerror(errorNumber)
+            << '\n';
+}
+
+// Copies a shipped file to `target` unless something already has that name:
+// the copy is made under a temporary name and linked into place, so that an
+// interrupted copy never leaves half a file and an existing one is never
+// replaced, even by a second program starting at the same moment.
+void copyIfMissing(const fs::path& source, const fs::path& target) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(target, error))) return;
+  const fs::path temporary =
+      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()));
+  if (!fs::copy_file(source, temporary, error)) {
+    complain("cannot copy", source, error.value());
+    return;
+  }
+  if (link(temporary.c_str(), target.c_str()) != 0 && errno != EEXIST) {
+    complain("cannot make", target, errno);
+  }
+  fs::remove(temporary, error);
+}
+
+}  // namespace
+
+bool enterPlayDirectory() {
+  if (holdsDataFile(".")) return false;
+  const fs::path place = playerDataDirectory();
+  std::error_code error;
+  fs::create_directories(place, error);
+  if (error) {
+    complain("cannot make", place, error.value());
+    return false;
+  }
+  const fs::path shipped = shippedDataDirectory();
+  for (const char* name : DATA_FILES) copyIfMissing(shipped / name, place / name);
+  if (chdir(place.c_str()) != 0) {
+    complain("cannot enter", place, errno);
+    return false;
+  }
+  return true;
+}
+
+void reportDataFile(const std::string& file) {
+  std::error_code error;
+  std::cerr << "kelmoran: file '" << file << "', looked for in '"
+            << fs::current_path(error).string() << "'\n";
+}

@@ -1,0 +1,19 @@
+// Where the program finds its shipped data and where the game plays: the
+// directory whose klmoran.bin and hi.dat it reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Makes the directory the game plays in the current one: the directory the
+// program was started in when that holds a data file of the game (as the DOS
+// game was run from its own directory), else the player's data directory,
+// $XDG_DATA_HOME/kelmoran, which gets each shipped data file it lacks (an
+// existing one is never replaced). What cannot be done is one line on
+// standard error; the game then reports the missing file itself. True when
+// the game plays somewhere else than where the program started.
+bool enterPlayDirectory();
+
+// The line on standard error after a run-time error raised while `file` was in
+// use: the file and the directory it was looked for in.
+void reportDataFile(const std::string& file);
