@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and starts it through the launcher.
+# Installs what is missing, builds the game, installs it into build/stage and
+# starts it from there, as an installed game starts.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
@@ -7,5 +8,6 @@ install_missing g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-d
   console-setup-linux
 # The game alone needs none of the test packages.
 configure -DKELMORAN_TESTS=OFF -DKELMORAN_BENCH=OFF
-build --target kelmoran
-as_owner env KELMORAN_BINARY="$BUILD/kelmoran" "$REPO/scripts/kelmoran-launch.sh" "$@"
+build
+as_owner cmake --install "$BUILD" --prefix "$BUILD/stage" >/dev/null
+as_owner "$BUILD/stage/bin/kelmoran" "$@"
