@@ -1,11 +1,8 @@
 // The Linux program: reads the command line, sets up the host (a window, or a
 // scripted headless run) and runs the game on it.
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/options.h"
@@ -25,15 +22,13 @@ namespace {
 // The script of a headless run, or nullptr after reporting why there is none.
 // Its files are named relative to the directory the program started in.
 std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  std::error_code ignored;
-  if (!file || std::filesystem::is_directory(path, ignored)) {
-    std::cerr << "kelmoran: cannot read script '" << path << "'\n";
+  std::string error;
+  const auto text = platform::readScriptFile(path, error);
+  if (!text) {
+    std::cerr << "kelmoran: " << error << '\n';
     return nullptr;
   }
-  auto parsed = platform::parseScript(text.str());
+  auto parsed = platform::parseScript(*text);
   if (const auto* error = std::get_if<platform::ScriptError>(&parsed)) {
     std::cerr << path << ':' << error->line << ": " << error->message << '\n';
     return nullptr;

@@ -1,8 +1,14 @@
 #include "platform/headless/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 #include "platform/keymap.h"
@@ -53,9 +59,23 @@ class LineError {
   std::string message;
 };
 
+// The longest piece of the script that a message quotes.
+constexpr std::size_t SHOWN_BYTES = 40;
+
+// A piece of the script as a message quotes it: cut after SHOWN_BYTES, never
+// inside a UTF-8 character.
+std::string shown(std::string_view text) {
+  if (text.size() <= SHOWN_BYTES) return std::string(text);
+  std::size_t cut = SHOWN_BYTES;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
+
 // Splits a line into words and quoted texts ("\"" and "\\" inside quotes);
 // an unquoted '#' starts a comment.
 std::vector<Token> tokenize(std::string_view line) {
+  // A zero byte would cut a file name short where the system takes it.
+  if (line.find('\0') != std::string_view::npos) throw LineError("zero byte in the line");
   std::vector<Token> tokens;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -92,27 +112,29 @@ std::vector<Token> tokenize(std::string_view line) {
   return tokens;
 }
 
-// A non-negative decimal number of seconds: digits with an optional fraction.
+// A non-negative decimal number of seconds below limit: digits with an
+// optional fraction.
 double parseSeconds(const Token& token, double limit) {
   const std::string& s = token.text;
   const bool wellFormed = !token.quoted && !s.empty() &&
                           s.find_first_not_of("0123456789.") == std::string::npos &&
                           s.find('.') == s.rfind('.') && s != ".";
   double value = 0;
-  if (wellFormed) std::from_chars(s.data(), s.data() + s.size(), value);
-  if (!wellFormed || !(value < limit)) throw LineError("bad number of seconds '" + s + "'");
+  const bool converted =
+      wellFormed && std::from_chars(s.data(), s.data() + s.size(), value).ec == std::errc{};
+  if (!converted || !(value < limit)) throw LineError("bad number of seconds '" + shown(s) + "'");
   return value;
 }
 
 // The text of a quoted argument as character codes: UTF-8 mapped to code page 437.
 std::vector<std::uint8_t> characters(const Token& token) {
-  if (!token.quoted) throw LineError("expected a quoted text, got '" + token.text + "'");
+  if (!token.quoted) throw LineError("expected a quoted text, got '" + shown(token.text) + "'");
   const auto codePoints = decodeUtf8(token.text);
   if (!codePoints) throw LineError("text is not UTF-8");
   std::vector<std::uint8_t> codes;
   for (char32_t codePoint : *codePoints) {
     const auto code = cp437FromUnicode(codePoint);
-    if (!code) throw LineError("character not in code page 437 in \"" + token.text + "\"");
+    if (!code) throw LineError("character not in code page 437 in \"" + shown(token.text) + "\"");
     codes.push_back(*code);
   }
   return codes;
@@ -123,7 +145,7 @@ Keystroke namedKey(const std::vector<Token>& args) {
   if (name.quoted) {
     const auto codes = characters(name);
     if (codes.size() != 1) throw LineError("expected one character in quotes");
-    if (args.size() > 1) throw LineError("unexpected '" + args[1].text + "'");
+    if (args.size() > 1) throw LineError("unexpected '" + shown(args[1].text) + "'");
     return characterKey(codes[0]);
   }
   if (name.text == "code") {
@@ -133,11 +155,11 @@ Keystroke namedKey(const std::vector<Token>& args) {
     const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), value);
     if (args[1].quoted || error != std::errc{} || end != n.data() + n.size() || value < 1 ||
         value > 255) {
-      throw LineError("bad character code '" + n + "' (1 ... 255)");
+      throw LineError("bad character code '" + shown(n) + "' (1 ... 255)");
     }
     return characterKey(static_cast<std::uint8_t>(value));
   }
-  if (args.size() > 1) throw LineError("unexpected '" + args[1].text + "'");
+  if (args.size() > 1) throw LineError("unexpected '" + shown(args[1].text) + "'");
   for (const NamedKey& named : NAMED_KEYS) {
     if (named.name == name.text) return named.key;
   }
@@ -150,7 +172,7 @@ Keystroke namedKey(const std::vector<Token>& args) {
       return {0, static_cast<std::uint8_t>(scan::F1 + number - 1)};
     }
   }
-  throw LineError("unknown key '" + name.text + "'");
+  throw LineError("unknown key '" + shown(name.text) + "'");
 }
 
 void expectArguments(const std::vector<Token>& tokens, std::size_t count, const char* usage) {
@@ -178,15 +200,20 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
       auto add = [&](ScriptAction action, Keystroke key, std::string file) {
         script.commands.push_back({now, action, key, std::move(file), lineNumber});
       };
-      if (command.quoted) throw LineError("unknown command '\"" + command.text + "\"'");
+      if (command.quoted) throw LineError("unknown command '\"" + shown(command.text) + "\"'");
       if (command.text == "clock") {
         if (anyCommand) throw LineError("'clock' must come before every other command");
         expectArguments(tokens, 1, "clock SECONDS");
         script.startSeconds = parseSeconds(tokens[1], 86400.0);
       } else if (command.text == "wait") {
         expectArguments(tokens, 1, "wait SECONDS");
-        // Waits below 10^9 s keep the script's microseconds far from overflow.
-        now += std::llround(parseSeconds(tokens[1], 1.0e9) * 1.0e6);
+        constexpr double LIMIT_SECONDS = static_cast<double>(SCRIPT_LIMIT_SECONDS);
+        const double seconds = parseSeconds(tokens[1], std::numeric_limits<double>::infinity());
+        if (seconds > LIMIT_SECONDS - static_cast<double>(now) / 1.0e6) {
+          throw LineError("the script runs longer than " + std::to_string(SCRIPT_LIMIT_SECONDS) +
+                          " seconds");
+        }
+        now += std::llround(seconds * 1.0e6);
       } else if (command.text == "key") {
         if (tokens.size() < 2) throw LineError("expected 'key KEY'");
         add(ScriptAction::KEY, namedKey({tokens.begin() + 1, tokens.end()}), "");
@@ -203,7 +230,7 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
         expectArguments(tokens, 0, "end");
         add(ScriptAction::END, {}, "");
       } else {
-        throw LineError("unknown command '" + command.text + "'");
+        throw LineError("unknown command '" + shown(command.text) + "'");
       }
       anyCommand = true;
     } catch (const LineError& error) {
@@ -212,6 +239,31 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
   }
   script.endMicroseconds = now;
   return script;
+}
+
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
+  const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  int failure = handle < 0 ? errno : 0;
+  char chunk[65536];
+  while (failure == 0 && text.size() <= SCRIPT_LIMIT_BYTES) {
+    const ssize_t count = read(handle, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) failure = errno;
+    if (count <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(count));
+  }
+  if (handle >= 0) close(handle);
+  if (failure != 0) {
+    error = "cannot read script '" + path + "': " + std::strerror(failure);
+    return std::nullopt;
+  }
+  if (text.size() > SCRIPT_LIMIT_BYTES) {
+    error =
+        "script '" + path + "' is larger than " + std::to_string(SCRIPT_LIMIT_BYTES >> 20) + " MiB";
+    return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // screenshots, the end), one a line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,7 +38,18 @@ struct ScriptError {
   std::string message;
 };
 
+// The longest a script may run, in virtual time: every count of virtual time
+// and of music ticks then stays far inside 64 bits.
+inline constexpr std::int64_t SCRIPT_LIMIT_SECONDS = 30 * 86400;
+// The largest script file: a script is a page of commands, and this bounds
+// what a wrong file (a device, a log) can make the program read.
+inline constexpr std::size_t SCRIPT_LIMIT_BYTES = 16 << 20;
+
 // Parses a script; the first error stops it.
 std::variant<Script, ScriptError> parseScript(std::string_view text);
+
+// The text of the script file at path, or nullopt with the reason in error:
+// the file cannot be read, or it is larger than SCRIPT_LIMIT_BYTES.
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
 
 }  // namespace platform

@@ -87,7 +87,25 @@ TEST_F(ProgramTest, ScriptErrorsNameTheLineAndStopBeforeTheProgram) {
 
   const Outcome missing = run({"--headless", "--script", "nothing.txt"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("nothing.txt"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err, "kelmoran: cannot read script 'nothing.txt': No such file or directory\n");
+
+  const Outcome folder = run({"--headless", "--script", "."});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, "kelmoran: cannot read script '.': Is a directory\n");
+
+  // A script larger than 16 MiB is refused as a whole, before a line of it is
+  // parsed; one of exactly 16 MiB is taken.
+  std::string large(16 << 20, '\n');
+  large.replace(0, 8, "wait 0.1");
+  writeFile(dir / "large.txt", large);
+  EXPECT_EQ(run({"--headless", "--script", "large.txt"}).status, 0);
+  writeFile(dir / "large.txt", large + "\n");
+  for (const char* script : {"large.txt", "/dev/zero"}) {
+    const Outcome refused = run({"--headless", "--script", script});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "kelmoran: script '" + std::string(script) + "' is larger than 16 MiB\n");
+  }
 }
 
 TEST_F(ProgramTest, AnUnwritableDumpEndsTheRunWithStatusOne) {

@@ -1,6 +1,7 @@
 // The headless script parser over any text: a script or an error with its
-// line; a script's commands come in the order of their lines and times, all
-// before its end.
+// line, quoting the script only in part; a script's commands come in the order
+// of their lines and times, all before its end, which is within the limit; no
+// file name holds a zero byte.
 #include "fuzz_support.h"
 #include "platform/headless/script.h"
 
@@ -9,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto* error = std::get_if<platform::ScriptError>(&parsed)) {
     fuzz::require(error->line >= 1, "an error names its line");
     fuzz::require(!error->message.empty(), "an error says what is wrong");
+    fuzz::require(error->message.size() <= 100, "an error quotes the script only in part");
     return 0;
   }
   const auto& script = std::get<platform::Script>(parsed);
@@ -18,9 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const platform::ScriptCommand& command : script.commands) {
     fuzz::require(command.atMicroseconds >= time, "commands in the order of time");
     fuzz::require(command.line >= line, "commands in the order of lines");
+    fuzz::require(command.file.find('\0') == std::string::npos, "no zero byte in a file name");
     time = command.atMicroseconds;
     line = command.line;
   }
   fuzz::require(script.endMicroseconds >= time, "every command before the end");
+  fuzz::require(script.endMicroseconds <= platform::SCRIPT_LIMIT_SECONDS * 1000000,
+                "a script runs at most its limit");
   return 0;
 }

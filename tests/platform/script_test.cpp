@@ -80,6 +80,10 @@ TEST(ScriptTest, CommandsRunAtTheTimeTheWaitsBeforeThemAddUpTo) {
   EXPECT_EQ(parsed("wait 1\nkey esc\nwait 0.25\n").endMicroseconds, 1250000);
 }
 
+TEST(ScriptTest, AScriptMayRunThirtyDays) {
+  EXPECT_EQ(parsed("wait 2591999.5\nwait 0.5\n").endMicroseconds, 2592000000000);
+}
+
 TEST(ScriptTest, ClockSetsTheTimeOfDayAtStart) {
   EXPECT_EQ(parsed("clock 86399.99\nwait 1\n").startSeconds, 86399.99);
   EXPECT_EQ(parsed("# first\n\nclock 0\n").startSeconds, 0.0);
@@ -87,10 +91,16 @@ TEST(ScriptTest, ClockSetsTheTimeOfDayAtStart) {
 }
 
 struct ErrorCase {
-  const char* text;
+  std::string text;
   int line;
-  const char* message;
+  std::string message;
 };
+
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
 
 class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -131,7 +141,20 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"key code\n", 1, "expected 'code N'"},
         ErrorCase{"type abc\n", 1, "expected a quoted text, got 'abc'"},
         ErrorCase{"dump\n", 1, "expected 'dump FILE'"},
-        ErrorCase{"shot \"\"\n", 1, "empty file name"},
-        ErrorCase{"end now\n", 1, "expected 'end'"}));
+        ErrorCase{"shot \"\"\n", 1, "empty file name"}, ErrorCase{"end now\n", 1, "expected 'end'"},
+        ErrorCase{"wait 999999999\n", 1, "the script runs longer than 2592000 seconds"},
+        ErrorCase{"wait 2592000\nkey esc\nwait 0.000001\n", 3,
+                  "the script runs longer than 2592000 seconds"},
+        ErrorCase{"wait 1" + std::string(309, '0') + "\n", 1,
+                  "bad number of seconds '1" + std::string(39, '0') + "...'"},
+        ErrorCase{"clock 9" + std::string(400, '0') + "\n", 1,
+                  "bad number of seconds '9" + std::string(39, '0') + "...'"},
+        ErrorCase{std::string("wait 1\ndump \"a\0b\"\n", 17), 2, "zero byte in the line"},
+        ErrorCase{std::string("# a\0b\n", 6), 1, "zero byte in the line"},
+        ErrorCase{std::string(10000000, 'x') + "\n", 1,
+                  "unknown command '" + std::string(40, 'x') + "...'"},
+        // A long token is quoted in part, never cut inside a character.
+        ErrorCase{"key aaaaa" + repeated("é", 30) + "\n", 1,
+                  "unknown key 'aaaaa" + repeated("é", 17) + "...'"}));
 
 }  // namespace
