@@ -125,14 +125,16 @@ int rewriteInPlace(int handle, const Text& contents) {
   if (fstat(handle, &before) != 0) return errno;
   Text old(static_cast<std::size_t>(std::min(before.st_size, length)), '\0');
   const bool oldRead = pread(handle, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size());
-  if (const int error = writeFromStart(handle, contents); error != 0) {
-    // The old bytes back, if that can still be done; the first error is the one reported.
+  // A step that fails puts the old bytes back, if that can still be done; the
+  // first error is the one reported.
+  const auto putBack = [&](int error) {
     const bool restored =
         oldRead && writeFromStart(handle, old) == 0 && ftruncate(handle, before.st_size) == 0;
     static_cast<void>(restored);
     return error;
-  }
-  if (ftruncate(handle, length) != 0) return errno;
-  if (fsync(handle) != 0) return errno;
+  };
+  if (const int error = writeFromStart(handle, contents); error != 0) return putBack(error);
+  if (ftruncate(handle, length) != 0) return putBack(errno);
+  if (fsync(handle) != 0) return putBack(errno);
   return 0;
 }

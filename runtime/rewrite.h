@@ -36,6 +36,7 @@ void removeLeftovers(const Text& target);
 
 // Rewrites the open file in place: the whole of contents from its start, cut
 // to that length, on disk. The room is claimed before the first byte is
-// written, and a failed write puts the old bytes back where it can read them.
+// written, and a failed write, cut or flush puts the old bytes back where it
+// can read them.
 // Returns 0, or the error that stopped it.
 int rewriteInPlace(int handle, const Text& contents);

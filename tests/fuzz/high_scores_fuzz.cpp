@@ -37,18 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HighScoreEntry& entry = HighScoreTable[i];
     fuzz::require(entry.name == columns(line, 1, NAME_WIDTH), "the name is columns 1 ... 20");
     fuzz::require(entry.score == columns(line, 23, SCORE_WIDTH), "the score is columns 23 ... 27");
-    fuzz::require(entry.level.substr(0, 1) == columns(line, 21, 1), "the level is column 21");
-    const std::string rest = entry.level.substr(std::min<std::size_t>(1, entry.level.size()));
-    fuzz::require(rest.find_first_not_of("0123456789") == std::string::npos,
-                  "the rest of a level is digits");
-    fuzz::require(columns(line, 28, rest.size()) == rest,
-                  "the rest of a level comes from column 28 on");
-    if (!rest.empty()) {
-      fuzz::require(rest.size() <= 4 && line.size() == 27 + rest.size(),
-                    "the rest of a level is at most four digits that end the line");
-      fuzz::require(entry.level[0] >= '1' && entry.level[0] <= '9',
-                    "a level with a rest starts with a digit 1 ... 9");
-    }
+    // The rest of a level: one to four digits from column 28 to the line's
+    // end, after a first digit 1 ... 9, as the game writes it; any other tail
+    // is ignored.
+    const std::string first = columns(line, 21, 1);
+    const std::string tail = line.size() > 27 ? line.substr(27) : std::string();
+    const bool written = first.size() == 1 && first[0] >= '1' && first[0] <= '9' && !tail.empty() &&
+                         tail.size() <= 4 &&
+                         tail.find_first_not_of("0123456789") == std::string::npos;
+    fuzz::require(entry.level == first + (written ? tail : std::string()),
+                  "the level is column 21 and a written tail");
   }
   return 0;
 }
