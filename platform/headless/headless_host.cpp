@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/headless/png_writer.h"
+#include "platform/png_writer.h"
 
 namespace platform {
 
@@ -59,7 +59,7 @@ void HeadlessHost::run(const ScriptCommand& command) {
       break;
     }
     case ScriptAction::SHOT:
-      error = writePng(command.file, framePixels(), *framePalette());
+      error = writePng(command.file, frameImage(framePixels(), *framePalette()));
       break;
   }
   if (!error.empty()) {

@@ -1,6 +1,6 @@
 // Screenshots in the browser build, where there is no libpng: the same RGB
 // picture in a PNG whose image data is stored, not compressed.
-#include "platform/headless/png_writer.h"
+#include "platform/png_writer.h"
 
 #include <array>
 #include <cerrno>
@@ -70,30 +70,37 @@ std::vector<std::uint8_t> storedStream(const std::vector<std::uint8_t>& raw) {
 
 }  // namespace
 
-std::string writePng(const std::string& path, const std::uint8_t* pixels, const Palette& palette) {
-  const std::vector<std::uint8_t> rgb = frameRgb(pixels, palette);
-  const std::size_t rowBytes = static_cast<std::size_t>(FRAME_WIDTH) * 3;
+std::string writePng(const std::string& path, const RgbImage& image, const PngOptions& options) {
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
   std::vector<std::uint8_t> raw;
-  for (std::size_t y = 0; y < static_cast<std::size_t>(FRAME_HEIGHT); ++y) {
+  for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
     raw.push_back(0);  // no filter
-    raw.insert(raw.end(), rgb.begin() + static_cast<std::ptrdiff_t>(y * rowBytes),
-               rgb.begin() + static_cast<std::ptrdiff_t>((y + 1) * rowBytes));
+    raw.insert(raw.end(), image.rgb.begin() + static_cast<std::ptrdiff_t>(y * rowBytes),
+               image.rgb.begin() + static_cast<std::ptrdiff_t>((y + 1) * rowBytes));
   }
   std::vector<std::uint8_t> header;
-  putWord(header, FRAME_WIDTH);
-  putWord(header, FRAME_HEIGHT);
+  putWord(header, static_cast<std::uint32_t>(image.width));
+  putWord(header, static_cast<std::uint32_t>(image.height));
   header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
 
   std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   putChunk(file, "IHDR", header);
+  if (options.pixelsPerUnitX != 0 && options.pixelsPerUnitY != 0) {
+    std::vector<std::uint8_t> aspect;
+    putWord(aspect, options.pixelsPerUnitX);
+    putWord(aspect, options.pixelsPerUnitY);
+    aspect.push_back(0);  // the unit is unknown: only the shape counts
+    putChunk(file, "pHYs", aspect);
+  }
   putChunk(file, "IDAT", storedStream(raw));
   putChunk(file, "IEND", {});
 
-  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::FILE* out = std::fopen(path.c_str(), options.newFileOnly ? "wbx" : "wb");
   if (out == nullptr) return std::strerror(errno);
   std::string error;
   if (std::fwrite(file.data(), 1, file.size(), out) != file.size()) error = std::strerror(errno);
   if (std::fclose(out) != 0 && error.empty()) error = std::strerror(errno);
+  if (!error.empty() && options.newFileOnly) std::remove(path.c_str());
   return error;
 }
 

@@ -9,7 +9,8 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/headless/png_writer.h"
+#include "platform/png_writer.h"
+#include "support/png_read.h"
 
 namespace {
 
@@ -111,20 +112,6 @@ TEST_F(HeadlessHostTest, DumpKeepsThePixelOrderRowByRowFromTheTopLeft) {
   const std::string bytes{std::istreambuf_iterator<char>(file), {}};
   ASSERT_EQ(bytes.size(), 64000u);
   EXPECT_EQ(bytes, std::string(frame.begin(), frame.end()));
-}
-
-// Reads a PNG back as 8-bit RGB rows.
-std::vector<std::uint8_t> readPng(const std::string& file, png_uint_32& width,
-                                  png_uint_32& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  width = image.width;
-  height = image.height;
-  return rgb;
 }
 
 TEST_F(HeadlessHostTest, ShotWritesThePictureInThePalettesColours) {

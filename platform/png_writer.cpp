@@ -1,4 +1,4 @@
-#include "platform/headless/png_writer.h"
+#include "platform/png_writer.h"
 
 #include <png.h>
 
@@ -6,7 +6,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace platform {
 
@@ -27,7 +26,8 @@ void onPngError(png_structp png, png_const_charp message) {
 void onPngWarning(png_structp, png_const_charp) {}
 
 // Encodes the rows into the open file; the error text of libpng, if any.
-std::string encode(std::FILE* file, png_bytep* rows) {
+std::string encode(std::FILE* file, const RgbImage& image, png_bytep* rows,
+                   const PngOptions& options) {
   std::string error;
   PngWrite write;
   write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
@@ -35,8 +35,13 @@ std::string encode(std::FILE* file, png_bytep* rows) {
   if (write.info == nullptr) return "out of memory";
   if (setjmp(png_jmpbuf(write.png)) == 0) {
     png_init_io(write.png, file);
-    png_set_IHDR(write.png, write.info, FRAME_WIDTH, FRAME_HEIGHT, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (options.pixelsPerUnitX != 0 && options.pixelsPerUnitY != 0) {
+      png_set_pHYs(write.png, write.info, options.pixelsPerUnitX, options.pixelsPerUnitY,
+                   PNG_RESOLUTION_UNKNOWN);
+    }
     png_write_info(write.png, write.info);
     png_write_image(write.png, rows);
     png_write_end(write.png, nullptr);
@@ -46,16 +51,19 @@ std::string encode(std::FILE* file, png_bytep* rows) {
 
 }  // namespace
 
-std::string writePng(const std::string& path, const std::uint8_t* pixels, const Palette& palette) {
-  std::vector<std::uint8_t> rgb = frameRgb(pixels, palette);
-  std::vector<png_bytep> rows(FRAME_HEIGHT);
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * FRAME_WIDTH * 3;
-
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+std::string writePng(const std::string& path, const RgbImage& image, const PngOptions& options) {
+  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    rows[y] =
+        const_cast<png_bytep>(image.rgb.data()) + y * static_cast<std::size_t>(image.width) * 3;
+  }
+  std::FILE* file = std::fopen(path.c_str(), options.newFileOnly ? "wbx" : "wb");
   if (file == nullptr) return std::strerror(errno);
-  std::string error = encode(file, rows.data());
+  std::string error = encode(file, image, rows.data(), options);
   const bool closed = std::fclose(file) == 0;
   if (!closed && error.empty()) error = std::strerror(errno);
+  // A new file that did not come out whole is not left behind.
+  if (!error.empty() && options.newFileOnly) std::remove(path.c_str());
   return error;
 }
 

@@ -1,0 +1,54 @@
+// PNG files of the frame, for the headless shots and the window's screenshots.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// The 8-bit value of a 6-bit palette component.
+constexpr std::uint8_t widenComponent(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v * 255 + 31) / 63);
+}
+
+// An RGB picture, 3 bytes a pixel, row by row from the top left.
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// The frame in the palette's colours, each pixel repeated scaleX times across
+// and scaleY times down.
+inline RgbImage frameImage(const std::uint8_t* pixels, const Palette& palette, int scaleX = 1,
+                           int scaleY = 1) {
+  RgbImage image{FRAME_WIDTH * scaleX, FRAME_HEIGHT * scaleY, {}};
+  image.rgb.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
+                    3);
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = pixels + y / scaleY * FRAME_WIDTH;
+    for (int x = 0; x < image.width; ++x) {
+      for (const std::uint8_t component : palette[row[x / scaleX]]) {
+        image.rgb.push_back(widenComponent(component));
+      }
+    }
+  }
+  return image;
+}
+
+struct PngOptions {
+  // The shape of a pixel as a pHYs chunk: pixels per unit across and down
+  // (0: no chunk). 6 and 5 say a pixel is 1.2 times as high as it is wide.
+  std::uint32_t pixelsPerUnitX = 0, pixelsPerUnitY = 0;
+  // Refuse to replace an existing file (the error is then strerror(EEXIST)).
+  bool newFileOnly = false;
+};
+
+// Writes the image as an RGB PNG (through libpng; the browser build has a
+// writer of its own). Returns an empty string on success, else what went wrong.
+std::string writePng(const std::string& path, const RgbImage& image,
+                     const PngOptions& options = {});
+
+}  // namespace platform

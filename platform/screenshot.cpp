@@ -1,0 +1,109 @@
+#include "platform/screenshot.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <system_error>
+
+#include "platform/png_writer.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The screen as shown: each frame pixel a block of 5 x 6 (4:3, 1600 x 1200),
+// or 5 x 5 with square pixels. Whole blocks keep every edge sharp.
+constexpr int SHOWN_SCALE_X = 5;
+constexpr int SHOWN_SCALE_Y = 6;
+// A frame pixel is 1.2 times as high as it is wide: 6 per unit across, 5 down.
+constexpr PngOptions FRAME_ASPECT{6, 5, true};
+constexpr int MOST_SHOTS_A_SECOND = 100;
+
+std::optional<fs::path> absolute(const std::optional<std::string>& value) {
+  if (!value || value->empty() || value->front() != '/') return std::nullopt;
+  return fs::path(*value);
+}
+
+fs::path homeFolder(const std::function<std::optional<std::string>(const char*)>& getenv) {
+  if (const auto home = absolute(getenv("HOME"))) return *home;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
+  }
+  return "/";
+}
+
+// The value of XDG_PICTURES_DIR="..." in user-dirs.dirs: "$HOME/..." or an
+// absolute path, with backslash escapes.
+std::optional<fs::path> picturesEntry(const fs::path& file, const fs::path& home) {
+  std::ifstream in(file);
+  const std::string key = "XDG_PICTURES_DIR=\"";
+  std::optional<fs::path> found;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value;
+    std::size_t i = key.size();
+    for (; i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) ++i;
+      value += line[i];
+    }
+    if (i == line.size()) continue;  // no closing quote
+    if (value == "$HOME" || value.rfind("$HOME/", 0) == 0) {
+      found = home / value.substr(std::min<std::size_t>(value.size(), 6));
+    } else if (!value.empty() && value.front() == '/') {
+      found = fs::path(value);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+fs::path screenshotFolder(const std::function<std::optional<std::string>(const char*)>& getenv) {
+  const fs::path home = homeFolder(getenv);
+  const fs::path config = absolute(getenv("XDG_CONFIG_HOME")).value_or(home / ".config");
+  const fs::path pictures =
+      picturesEntry(config / "user-dirs.dirs", home).value_or(home / "Pictures");
+  return pictures / "Kelmoran";
+}
+
+ScreenshotResult writeScreenshots(const fs::path& folder, const std::tm& localTime,
+                                  const std::uint8_t* pixels, const Palette& palette,
+                                  bool squarePixels) {
+  ScreenshotResult result;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) {
+    result.error = "cannot make " + folder.string() + ": " + error.message();
+    return result;
+  }
+  char stamp[64];
+  std::strftime(stamp, sizeof stamp, "kelmoran-%Y-%m-%d-%H%M%S", &localTime);
+  // The first pair of names not taken yet; creating the files only when they
+  // do not exist keeps a race from replacing one.
+  for (int n = 1; n <= MOST_SHOTS_A_SECOND; ++n) {
+    const std::string base = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n));
+    const fs::path shown = folder / (base + ".png");
+    const fs::path frame = folder / (base + "-320x200.png");
+    if (fs::exists(shown, error) || fs::exists(frame, error)) continue;
+    const auto write = [&](const fs::path& path, const RgbImage& image, const PngOptions& options) {
+      const std::string failure = writePng(path, image, options);
+      if (!failure.empty()) result.error = "cannot write " + path.string() + ": " + failure;
+      return failure.empty();
+    };
+    const int scaleY = squarePixels ? SHOWN_SCALE_X : SHOWN_SCALE_Y;
+    if (!write(shown, frameImage(pixels, palette, SHOWN_SCALE_X, scaleY), {0, 0, true}) ||
+        !write(frame, frameImage(pixels, palette), FRAME_ASPECT)) {
+      return result;
+    }
+    result.shown = shown;
+    result.frame = frame;
+    return result;
+  }
+  result.error = std::string("too many screenshots named ") + stamp;
+  return result;
+}
+
+}  // namespace platform

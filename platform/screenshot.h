@@ -1,0 +1,35 @@
+// Screenshots of a window run: the screen as shown, sharp and at least
+// 960 x 720, and the 320 x 200 frame itself with the shape of its pixels, both
+// into the player's pictures folder.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// $XDG_PICTURES_DIR/Kelmoran, XDG_PICTURES_DIR as user-dirs.dirs in the
+// configuration folder names it, else ~/Pictures/Kelmoran. getenv looks up the
+// environment.
+std::filesystem::path screenshotFolder(
+    const std::function<std::optional<std::string>(const char*)>& getenv);
+
+struct ScreenshotResult {
+  std::filesystem::path shown;  // the screen as shown (empty on failure)
+  std::filesystem::path frame;  // the 320 x 200 frame
+  std::string error;            // what went wrong, if anything
+};
+
+// Writes both pictures into the folder (made if missing), named by the local
+// time, never over an existing file. squarePixels: the screen shows the frame
+// without the 4:3 stretch.
+ScreenshotResult writeScreenshots(const std::filesystem::path& folder, const std::tm& localTime,
+                                  const std::uint8_t* pixels, const Palette& palette,
+                                  bool squarePixels);
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+#include "platform/screenshot.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+#include <map>
+
+#include "platform/png_writer.h"
+#include "support/png_read.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("kelmoran-shot-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (int i = 0; i < 256; ++i) {
+      palette[i][0] = static_cast<std::uint8_t>(i % 64);
+      palette[i][1] = static_cast<std::uint8_t>((i / 3) % 64);
+      palette[i][2] = static_cast<std::uint8_t>(63 - i % 64);
+    }
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      frame[i] = static_cast<std::uint8_t>(i % 320 * 3 + i / 320);
+    }
+    time.tm_year = 126;
+    time.tm_mon = 11;
+    time.tm_mday = 24;
+    time.tm_hour = 9;
+    time.tm_min = 5;
+    time.tm_sec = 7;
+  }
+  void TearDown() override {
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir);
+  }
+
+  platform::ScreenshotResult shoot(bool squarePixels = false) {
+    return platform::writeScreenshots(dir / "Kelmoran", time, frame.data(), palette, squarePixels);
+  }
+  // The frame's pixel at x, y in 8-bit RGB.
+  std::array<std::uint8_t, 3> expected(int x, int y) const {
+    std::array<std::uint8_t, 3> rgb{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      rgb[c] = platform::widenComponent(palette[frame[static_cast<std::size_t>(y * 320 + x)]][c]);
+    }
+    return rgb;
+  }
+  // Checks that the picture shows each frame pixel as a block of bx x by.
+  void expectBlocks(const fs::path& file, int bx, int by) const {
+    png_uint_32 width = 0, height = 0;
+    const auto rgb = readPng(file.string(), width, height);
+    ASSERT_EQ(width, static_cast<png_uint_32>(320 * bx));
+    ASSERT_EQ(height, static_cast<png_uint_32>(200 * by));
+    for (png_uint_32 y = 0; y < height; ++y) {
+      for (png_uint_32 x = 0; x < width; ++x) {
+        const auto want = expected(static_cast<int>(x) / bx, static_cast<int>(y) / by);
+        for (std::size_t c = 0; c < 3; ++c) {
+          ASSERT_EQ(rgb[(y * width + x) * 3 + c], want[c]) << file << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+
+  fs::path dir;
+  std::array<std::uint8_t, platform::FRAME_BYTES> frame{};
+  platform::Palette palette{};
+  std::tm time{};
+};
+
+TEST_F(ScreenshotTest, TheShownPictureIsSharpAtFourToThreeAndTheFrameKeepsItsPixelShape) {
+  const platform::ScreenshotResult shot = shoot();
+  ASSERT_EQ(shot.error, "");
+  EXPECT_EQ(shot.shown, dir / "Kelmoran" / "kelmoran-2026-12-24-090507.png");
+  EXPECT_EQ(shot.frame, dir / "Kelmoran" / "kelmoran-2026-12-24-090507-320x200.png");
+  expectBlocks(shot.shown, 5, 6);  // 1600 x 1200
+  expectBlocks(shot.frame, 1, 1);
+  EXPECT_EQ(readPixelAspect(shot.frame.string()), std::make_pair(6u, 5u));
+  EXPECT_EQ(readPixelAspect(shot.shown.string()), std::make_pair(0u, 0u));
+}
+
+TEST_F(ScreenshotTest, WithSquarePixelsTheShownPictureIsNotStretched) {
+  const platform::ScreenshotResult shot = shoot(true);
+  ASSERT_EQ(shot.error, "");
+  expectBlocks(shot.shown, 5, 5);
+}
+
+TEST_F(ScreenshotTest, AShotNeverReplacesAFile) {
+  fs::create_directories(dir / "Kelmoran");
+  // Someone else's file under the second shot's frame name.
+  { std::ofstream(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2-320x200.png") << "mine"; }
+  const auto first = shoot();
+  const auto second = shoot();
+  ASSERT_EQ(first.error, "");
+  ASSERT_EQ(second.error, "");
+  EXPECT_EQ(first.shown.filename(), "kelmoran-2026-12-24-090507.png");
+  EXPECT_EQ(second.shown.filename(), "kelmoran-2026-12-24-090507-3.png");
+  std::ifstream mine(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2-320x200.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+  EXPECT_FALSE(fs::exists(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2.png"));
+}
+
+TEST_F(ScreenshotTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  fs::create_directories(dir / "Kelmoran");
+  fs::permissions(dir / "Kelmoran", fs::perms::owner_read | fs::perms::owner_exec);
+  const auto shot = shoot();
+  EXPECT_NE(shot.error.find("cannot write " + (dir / "Kelmoran").string()), std::string::npos)
+      << shot.error;
+  EXPECT_TRUE(shot.shown.empty());
+  fs::permissions(dir / "Kelmoran", fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_empty(dir / "Kelmoran"));
+}
+
+TEST_F(ScreenshotTest, AFileWhereTheFolderShouldBeIsReported) {
+  { std::ofstream(dir / "Kelmoran") << "not a folder"; }
+  const auto shot = shoot();
+  EXPECT_EQ(shot.error.rfind("cannot make " + (dir / "Kelmoran").string(), 0), 0u) << shot.error;
+}
+
+TEST(ScreenshotFolderTest, PicturesFolderFromUserDirsElsePictures) {
+  const fs::path home = fs::temp_directory_path() / ("kelmoran-home-" + std::to_string(::getpid()));
+  struct Case {
+    const char* what;
+    const char* configHome;  // nullptr: unset
+    const char* userDirs;    // nullptr: no file
+    fs::path folder;
+  };
+  const Case cases[] = {
+      {"no user-dirs.dirs", nullptr, nullptr, home / "Pictures/Kelmoran"},
+      {"under home", nullptr,
+       "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+       home / "Bilder/Kelmoran"},
+      {"absolute", nullptr, "# comment\nXDG_PICTURES_DIR=\"/srv/pics\"\n", "/srv/pics/Kelmoran"},
+      {"escaped quote", nullptr, "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
+       home / "My \"Pics\"/Kelmoran"},
+      {"no closing quote", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\n",
+       home / "Pictures/Kelmoran"},
+      {"relative value", nullptr, "XDG_PICTURES_DIR=\"Bilder\"\n", home / "Pictures/Kelmoran"},
+      {"other config home", "/cfg", nullptr, home / "Pictures/Kelmoran"},
+      {"relative config home ignored", "cfg", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+       home / "Bilder/Kelmoran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(home / ".config");
+    if (c.userDirs != nullptr) std::ofstream(home / ".config" / "user-dirs.dirs") << c.userDirs;
+    std::map<std::string, std::string> env{{"HOME", home.string()}};
+    if (c.configHome != nullptr) env["XDG_CONFIG_HOME"] = c.configHome;
+    const fs::path folder =
+        platform::screenshotFolder([&](const char* name) -> std::optional<std::string> {
+          const auto found = env.find(name);
+          return found == env.end() ? std::nullopt : std::optional(found->second);
+        });
+    EXPECT_EQ(folder, c.folder);
+  }
+  fs::remove_all(home);
+}
+
+}  // namespace
