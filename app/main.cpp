@@ -84,8 +84,13 @@ int main(int argc, char** argv) {
     host = platform::openWebHost();
 #else
     enterPlayDirectory();
-    host = platform::openSdlHost(
-        {options->scale, options->fullscreen, options->mute, options->renderer});
+    platform::SdlHostOptions hostOptions;
+    hostOptions.scale = options->scale;
+    hostOptions.fullscreen = options->fullscreen;
+    hostOptions.volume = options->volume;
+    hostOptions.mute = options->mute;
+    hostOptions.renderer = options->renderer;
+    host = platform::openSdlHost(hostOptions);
 #endif
   } catch (const std::runtime_error& e) {
     std::cerr << "kelmoran: " << e.what() << '\n';

@@ -9,6 +9,7 @@
 struct Options {
   int scale = 3;  // window size in multiples of 320 x 240
   bool fullscreen = false;
+  int volume = 40;  // 0 ... 100
   bool mute = false;
   platform::Renderer renderer = platform::Renderer::AUTO;
   bool headless = false;

@@ -1,5 +1,7 @@
 #include "platform/keypress.h"
 
+#include <optional>
+
 #include "platform/keymap.h"
 #include "platform/scancodes.h"
 
@@ -119,6 +121,31 @@ KeyPress altCharacter(char32_t character) {
   }
 }
 
+// The host's keys besides Alt+Enter. The letters go by what the layout has on
+// the key; only the left Alt, as the right one is AltGr on many layouts.
+std::optional<KeyPress::Kind> hostKey(int code, char32_t character, bool ctrl, bool leftAlt) {
+  if (code == usage::PAUSE) return KeyPress::PAUSE;
+  if (code == usage::PRINT_SCREEN) return KeyPress::SCREENSHOT;
+  if (!leftAlt || ctrl) return std::nullopt;
+  if (code == usage::KP_MINUS) return KeyPress::VOLUME_DOWN;
+  if (code == usage::KP_PLUS) return KeyPress::VOLUME_UP;
+  switch (character) {
+    case 'p':
+      return KeyPress::PAUSE;
+    case 'm':
+      return KeyPress::TOGGLE_MUTE;
+    case 's':
+      return KeyPress::SCREENSHOT;
+    case '-':
+      return KeyPress::VOLUME_DOWN;
+    case '=':
+    case '+':
+      return KeyPress::VOLUME_UP;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 KeyPress mapKeyPress(int code, char32_t character, KeyModifiers modifiers) {
@@ -132,6 +159,7 @@ KeyPress mapKeyPress(int code, char32_t character, KeyModifiers modifiers) {
   if (ctrl && (code == usage::PAUSE || code == usage::SCROLL_LOCK)) {
     return {KeyPress::KEY, CTRL_BREAK};
   }
+  if (const auto kind = hostKey(code, character, ctrl, leftAlt)) return {*kind, {}};
   KeyPress press;
   if (keypadKey(code, ctrl, press) || editingKey(code, ctrl, press) ||
       functionKey(code, shift, ctrl, alt, press)) {

@@ -11,10 +11,16 @@ namespace platform {
 
 struct KeyPress {
   enum Kind {
-    TEXT,               // nothing now: the typed text brings the character
-    KEY,                // deliver `key`; text typed by the same press is dropped
-    NONE,               // nothing, and text typed by the same press is dropped
-    TOGGLE_FULLSCREEN,  // Alt+Enter: not for the game
+    TEXT,  // nothing now: the typed text brings the character
+    KEY,   // deliver `key`; text typed by the same press is dropped
+    NONE,  // nothing, and text typed by the same press is dropped
+    // Keys of the host, never for the game; text typed by the same press is dropped.
+    TOGGLE_FULLSCREEN,  // Alt+Enter
+    PAUSE,              // Pause, Alt+P
+    TOGGLE_MUTE,        // Alt+M
+    VOLUME_DOWN,        // Alt+minus
+    VOLUME_UP,          // Alt+plus
+    SCREENSHOT,         // Print Screen, Alt+S
   };
   Kind kind = TEXT;
   Keystroke key;
@@ -25,7 +31,8 @@ struct KeyPress {
 namespace usage {
 inline constexpr int RETURN = 40, ESCAPE = 41, BACKSPACE = 42, TAB = 43;
 inline constexpr int F1 = 58, F10 = 67, F11 = 68, F12 = 69;
-inline constexpr int SCROLL_LOCK = 71, PAUSE = 72, INSERT = 73, HOME = 74, PAGE_UP = 75;
+inline constexpr int PRINT_SCREEN = 70, SCROLL_LOCK = 71, PAUSE = 72, INSERT = 73, HOME = 74,
+                     PAGE_UP = 75;
 inline constexpr int DELETE = 76, END = 77, PAGE_DOWN = 78, RIGHT = 79, LEFT = 80, DOWN = 81,
                      UP = 82;
 inline constexpr int KP_DIVIDE = 84, KP_MULTIPLY = 85, KP_MINUS = 86, KP_PLUS = 87, KP_ENTER = 88;

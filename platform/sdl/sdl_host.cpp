@@ -10,13 +10,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "platform/idle_policy.h"
 #include "platform/keymap.h"
+#include "platform/screenshot.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/speaker.h"
@@ -63,6 +67,9 @@ PresentPath presentPath(Renderer renderer) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
+// How long a notice stays in the title bar.
+constexpr std::int64_t NOTICE_MICROSECONDS = 3000000;
+
 class SdlHost final : public Host {
  public:
   explicit SdlHost(const SdlHostOptions& options);
@@ -84,6 +91,16 @@ class SdlHost final : public Host {
 
  private:
   void handle(const SDL_Event& event);
+  void handleKeyDown(const SDL_KeyboardEvent& key);
+  void handleWindowEvent(const SDL_Event& event);
+  bool paused() const { return keyPaused_ || focusPaused_; }
+  // Halts the program, with the music timer and the speaker, until the pause ends.
+  void holdPaused();
+  void changeVolume(int step);
+  void takeScreenshot();
+  // A line in the title bar for a moment.
+  void notify(std::string text);
+  void updateTitle();
   void handleEvents();
   void repeatKey();
   void toggleFullscreen();
@@ -112,6 +129,7 @@ class SdlHost final : public Host {
   std::unique_ptr<Presenter> presenter_;
 
   const std::uint8_t* pixels_ = nullptr;
+  const Palette* palette_ = nullptr;
   Uint64 framePeriod_ = 0;
   Uint64 nextFrame_ = 0;  // one display period after the last presentation began
 
@@ -126,8 +144,16 @@ class SdlHost final : public Host {
   bool dropText_ = false;  // the last key press was delivered by itself, or was a repeat
   bool fullscreen_ = false;
   int windowedWidth_ = 0, windowedHeight_ = 0;
+  bool keyPaused_ = false;    // by the Pause key, until the next key
+  bool focusPaused_ = false;  // by a loss of the focus, until it comes back
+  bool pauseOnFocusLoss_ = true;
+  std::string title_ = "Kelmoran";
+  std::string notice_;
+  Uint64 noticeEnds_ = 0;
 
-  std::unique_ptr<ToneDevice> speaker_;
+  int volume_ = sound::DEFAULT_VOLUME;
+  bool muted_ = false;
+  std::unique_ptr<Speaker> speaker_;
 };
 
 SdlHost::SdlHost(const SdlHostOptions& options) {
@@ -158,7 +184,10 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
   SDL_StartTextInput();
 
   tickEvent_ = SDL_RegisterEvents(1);
-  speaker_ = openSpeaker(options.mute, [this] {
+  pauseOnFocusLoss_ = options.pauseOnFocusLoss;
+  volume_ = options.volume;
+  muted_ = options.mute;
+  speaker_ = openSpeaker(volume_, muted_, [this] {
     if (!wakeOnTick_.exchange(false)) return;
     SDL_Event event{};
     event.type = tickEvent_;
@@ -174,6 +203,7 @@ SdlHost::~SdlHost() {
 
 void SdlHost::attachFrame(const std::uint8_t* pixels, const Palette* palette) {
   pixels_ = pixels;
+  palette_ = palette;
   presenter_->setPalette(*palette);
 }
 
@@ -183,29 +213,15 @@ void SdlHost::handle(const SDL_Event& event) {
       closed_ = true;
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-      if (presenter_) presenter_->handle(event);
+      handleWindowEvent(event);
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       if (presenter_) presenter_->handle(event);
       break;
-    case SDL_KEYDOWN: {
-      // The desktop's repeats, and the text they type, give way to our own.
-      if (event.key.repeat != 0) {
-        dropText_ = true;
-        break;
-      }
-      const KeyPress press =
-          mapKeyDown(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod);
-      dropText_ = press.kind != KeyPress::TEXT;
-      typematic_.press(event.key.keysym.scancode, now());
-      // Ctrl-Break, like the PC's Pause key, never repeats.
-      if (press.kind == KeyPress::KEY && press.key != CTRL_BREAK) typematic_.deliver(press.key);
-      if (press.kind == KeyPress::KEY) keys_.push(press.key);
-      if (press.kind == KeyPress::TOGGLE_FULLSCREEN) toggleFullscreen();
+    case SDL_KEYDOWN:
+      handleKeyDown(event.key);
       break;
-    }
     case SDL_KEYUP:
       typematic_.release(event.key.keysym.scancode);
       break;
@@ -224,6 +240,135 @@ void SdlHost::handle(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+void SdlHost::handleWindowEvent(const SDL_Event& event) {
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      closed_ = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+      focusPaused_ = pauseOnFocusLoss_;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED:
+      focusPaused_ = false;
+      break;
+    default:
+      break;
+  }
+  if (presenter_) presenter_->handle(event);
+}
+
+void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
+  // The desktop's repeats, and the text they type, give way to our own.
+  if (key.repeat != 0) {
+    dropText_ = true;
+    return;
+  }
+  const KeyPress press = mapKeyDown(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
+  dropText_ = press.kind != KeyPress::TEXT;
+  switch (press.kind) {
+    case KeyPress::TEXT:
+    case KeyPress::KEY:
+    case KeyPress::NONE:
+      // As on the PC, the key that ends a pause goes no further.
+      if (paused()) {
+        if (isModifierKey(key.keysym.scancode)) return;
+        keyPaused_ = focusPaused_ = false;
+        dropText_ = true;
+        return;
+      }
+      typematic_.press(key.keysym.scancode, now());
+      if (press.kind != KeyPress::KEY) return;
+      // Ctrl-Break, like the PC's Pause key, never repeats.
+      if (press.key != CTRL_BREAK) typematic_.deliver(press.key);
+      keys_.push(press.key);
+      return;
+    case KeyPress::TOGGLE_FULLSCREEN:
+      toggleFullscreen();
+      return;
+    case KeyPress::PAUSE:
+      keyPaused_ = !paused();
+      focusPaused_ = false;
+      return;
+    case KeyPress::TOGGLE_MUTE:
+      muted_ = !muted_;
+      speaker_->setLevel(volume_, muted_);
+      notify(muted_ ? "sound off" : "sound on");
+      return;
+    case KeyPress::VOLUME_DOWN:
+      changeVolume(-sound::VOLUME_STEP);
+      return;
+    case KeyPress::VOLUME_UP:
+      changeVolume(sound::VOLUME_STEP);
+      return;
+    case KeyPress::SCREENSHOT:
+      takeScreenshot();
+      return;
+  }
+}
+
+// A volume key also turns the sound back on.
+void SdlHost::changeVolume(int step) {
+  volume_ = std::clamp(volume_ + step, 0, sound::MAX_VOLUME);
+  muted_ = false;
+  speaker_->setLevel(volume_, muted_);
+  notify("volume " + std::to_string(volume_));
+}
+
+void SdlHost::takeScreenshot() {
+  if (pixels_ == nullptr) return;
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const ScreenshotResult shot =
+      writeScreenshots(screenshotFolder([](const char* name) -> std::optional<std::string> {
+                         const char* value = std::getenv(name);
+                         return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+                       }),
+                       local, pixels_, *palette_, false);
+  if (!shot.error.empty()) {
+    std::fprintf(stderr, "kelmoran: no screenshot: %s\n", shot.error.c_str());
+    notify("no screenshot (the terminal says why)");
+    return;
+  }
+  notify("screenshot " + shot.shown.filename().string() + " in " +
+         shot.shown.parent_path().string());
+}
+
+void SdlHost::notify(std::string text) {
+  notice_ = std::move(text);
+  noticeEnds_ = now() + counts(NOTICE_MICROSECONDS);
+  updateTitle();
+}
+
+void SdlHost::updateTitle() {
+  std::string title = "Kelmoran";
+  if (noticeEnds_ != 0 && now() < noticeEnds_) {
+    title += " - " + notice_;
+  } else if (paused()) {
+    title += " - paused";
+  }
+  if (title == title_ || window_ == nullptr) return;
+  title_ = std::move(title);
+  SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlHost::holdPaused() {
+  speaker_->setPaused(true);
+  presenter_->repaint();
+  while (paused() && !quitRequested()) {
+    updateTitle();
+    presentIfDue();
+    // The title's notice ends within a tenth of a second.
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 100) == 1) handle(event);
+  }
+  speaker_->setPaused(false);
+  presenter_->repaint();
+  updateTitle();
 }
 
 void SdlHost::handleEvents() {
@@ -287,6 +432,8 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
 
 void SdlHost::poll() {
   handleEvents();
+  if (paused()) holdPaused();
+  updateTitle();
   repeatKey();
   presentIfDue();
 }

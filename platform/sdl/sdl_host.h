@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/sound/gain.h"
 
 namespace platform {
 
@@ -17,8 +18,10 @@ enum class Renderer { AUTO, SURFACE, GPU };
 struct SdlHostOptions {
   int scale = 3;  // window of scale * 320 x scale * 240
   bool fullscreen = false;
+  int volume = sound::DEFAULT_VOLUME;  // 0 ... 100
   bool mute = false;
   Renderer renderer = Renderer::AUTO;
+  bool pauseOnFocusLoss = true;  // losing the focus or being minimised pauses
 };
 
 // Opens the window; throws std::runtime_error with SDL's reason when it cannot.

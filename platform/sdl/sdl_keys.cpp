@@ -12,4 +12,10 @@ KeyPress mapKeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
                       (mod & KMOD_LALT) != 0});
 }
 
+bool isModifierKey(SDL_Scancode scancode) {
+  return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) ||
+         scancode == SDL_SCANCODE_CAPSLOCK || scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
+         scancode == SDL_SCANCODE_SCROLLLOCK || scancode == SDL_SCANCODE_MODE;
+}
+
 }  // namespace platform

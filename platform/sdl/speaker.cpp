@@ -22,7 +22,7 @@ constexpr Uint16 BUFFER_SAMPLES = 512;
 
 // The speaker on SDL's audio device: the music ticks run inside the audio
 // callback, so the device's lock is the interrupt flag.
-class DeviceSpeaker final : public ToneDevice {
+class DeviceSpeaker final : public Speaker {
  public:
   explicit DeviceSpeaker(std::function<void()> ticked) : ticked_(std::move(ticked)) {}
   DeviceSpeaker(const DeviceSpeaker&) = delete;
@@ -34,7 +34,8 @@ class DeviceSpeaker final : public ToneDevice {
   }
 
   // False when there is no audio device to open.
-  bool open() {
+  bool open(int volume, bool muted) {
+    stream_.setLevel(sound::volumeGain(volume), muted);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     initialized_ = true;
     SDL_AudioSpec wanted{};
@@ -57,6 +58,17 @@ class DeviceSpeaker final : public ToneDevice {
   void stopMusicTimer() override { handler_ = nullptr; }
   bool musicTimerRunning() const override { return handler_ != nullptr; }
   void setSpeaker(bool on, std::uint16_t divisor) override { stream_.setSpeaker(on, divisor); }
+
+  void setLevel(int volume, bool muted) override {
+    lock();
+    stream_.setLevel(sound::volumeGain(volume), muted);
+    unlock();
+  }
+  void setPaused(bool paused) override {
+    lock();
+    stream_.setPaused(paused);
+    unlock();
+  }
 
   void waitForTick() override {
     std::unique_lock<std::mutex> guard(tickMutex_);
@@ -102,7 +114,7 @@ class DeviceSpeaker final : public ToneDevice {
 
 // No sound, but the same ticks from the monotonic clock, so that tunes keep
 // their lengths and the game its pace. A mutex is the interrupt flag.
-class ClockSpeaker final : public ToneDevice {
+class ClockSpeaker final : public Speaker {
  public:
   explicit ClockSpeaker(std::function<void()> ticked)
       : ticked_(std::move(ticked)), thread_([this] { run(); }) {}
@@ -131,6 +143,20 @@ class ClockSpeaker final : public ToneDevice {
   void stopMusicTimer() override { handler_ = nullptr; }
   bool musicTimerRunning() const override { return handler_ != nullptr; }
   void setSpeaker(bool, std::uint16_t) override {}
+  void setLevel(int, bool) override {}
+
+  // The ticks due are counted from start_, which a pause moves on by its length.
+  void setPaused(bool paused) override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) {
+      pausedAt_ = Clock::now();
+    } else {
+      start_ += Clock::now() - pausedAt_;
+      signal_.notify_all();
+    }
+  }
 
   void waitForTick() override {
     std::unique_lock<std::mutex> guard(mutex_);
@@ -145,8 +171,8 @@ class ClockSpeaker final : public ToneDevice {
   void run() {
     std::unique_lock<std::mutex> guard(mutex_);
     while (!quit_) {
-      if (handler_ == nullptr) {
-        signal_.wait(guard, [&] { return quit_ || handler_ != nullptr; });
+      if (handler_ == nullptr || paused_) {
+        signal_.wait(guard, [&] { return quit_ || (handler_ != nullptr && !paused_); });
         continue;
       }
       const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
@@ -170,6 +196,8 @@ class ClockSpeaker final : public ToneDevice {
   // Written under the mutex, read without it by musicTimerRunning.
   std::atomic<TickHandler> handler_{nullptr};
   bool quit_ = false;
+  bool paused_ = false;
+  Clock::time_point pausedAt_;
   std::uint64_t ticks_ = 0;
   Clock::time_point start_;
   std::int64_t count_ = 1;
@@ -178,11 +206,13 @@ class ClockSpeaker final : public ToneDevice {
 
 }  // namespace
 
-std::unique_ptr<ToneDevice> openSpeaker(bool mute, std::function<void()> ticked) {
-  if (!mute) {
-    auto speaker = std::make_unique<DeviceSpeaker>(ticked);
-    if (speaker->open()) return speaker;
-  }
+std::unique_ptr<Speaker> openSpeaker(int volume, bool muted, std::function<void()> ticked) {
+  auto speaker = std::make_unique<DeviceSpeaker>(ticked);
+  if (speaker->open(volume, muted)) return speaker;
+  return openSilentSpeaker(std::move(ticked));
+}
+
+std::unique_ptr<Speaker> openSilentSpeaker(std::function<void()> ticked) {
   return std::make_unique<ClockSpeaker>(std::move(ticked));
 }
 

@@ -1,6 +1,5 @@
-// The speaker of a window run: SDL's audio device, or, with no device or when
-// muted, a silent tick source on the monotonic clock so that tunes keep their
-// lengths.
+// The speaker of a window run: SDL's audio device or, with no device, a silent
+// tick source on the monotonic clock so that tunes keep their lengths.
 #pragma once
 
 #include <functional>
@@ -10,10 +9,24 @@
 
 namespace platform {
 
-// Opens SDL's audio subsystem and device (unless muted); falls back to the
-// silent monotonic tick source when that fails. ticked, if given, is called on
-// the speaker's own thread each time the handler has run (with the device's
-// lock held), so that a sleep can end at a music tick.
-std::unique_ptr<ToneDevice> openSpeaker(bool mute, std::function<void()> ticked = {});
+// The speaker with the controls of the host: the listener's volume and mute,
+// and the pause of the program.
+class Speaker : public ToneDevice {
+ public:
+  // Volume 0 ... 100 (see sound::volumeGain); a change glides, a mute fades out
+  // in a few milliseconds. Called without the lock.
+  virtual void setLevel(int volume, bool muted) = 0;
+  // While paused the music timer stands still and the speaker is silent; the
+  // ticks go on from where they stopped. Called without the lock.
+  virtual void setPaused(bool paused) = 0;
+};
+
+// Opens SDL's audio subsystem and device at this level; falls back to the
+// silent tick source when that fails. ticked, if given, is called on the
+// speaker's own thread each time the handler has run (with the device's lock
+// held), so that a sleep can end at a music tick.
+std::unique_ptr<Speaker> openSpeaker(int volume, bool muted, std::function<void()> ticked = {});
+// The silent tick source alone.
+std::unique_ptr<Speaker> openSilentSpeaker(std::function<void()> ticked = {});
 
 }  // namespace platform

@@ -38,7 +38,7 @@ void SpeakerCone::set(std::int64_t time, bool on, std::uint16_t divisor) {
   }
 }
 
-float SpeakerCone::render() {
+double SpeakerCone::render() {
   takeEdgesBefore(sample_ * TIMER_INPUT_HZ);
   ++sample_;
   const double wave = steps_.next() - 1.0;
@@ -55,7 +55,7 @@ float SpeakerCone::render() {
   highPass_ = HIGH_PASS_POLE * (highPass_ + input - lastInput_);
   lastInput_ = input;
   lowPass_ += LOW_PASS_COEFFICIENT * (highPass_ - lowPass_);
-  return static_cast<float>(volume_ * lowPass_);
+  return lowPass_;
 }
 
 }  // namespace platform::sound

@@ -1,6 +1,6 @@
 // The PC speaker as a listener hears it: timer channel 2 behind the gate, a
 // band-limited square wave, a short fade where the gate opens and closes, the
-// small cone's high-pass and low-pass, at a moderate volume.
+// small cone's high-pass and low-pass. Its output swings from -1 to 1.
 #pragma once
 
 #include <cstdint>
@@ -13,18 +13,13 @@
 namespace platform::sound {
 
 inline constexpr std::int64_t SAMPLE_RATE = 48000;
-// A quarter of full scale: a raw full-scale square wave is deafening.
-inline constexpr double DEFAULT_VOLUME = 0.25;
-
 class SpeakerCone {
  public:
-  explicit SpeakerCone(double volume = DEFAULT_VOLUME) : volume_(volume) {}
-
   // The gate and the channel's count from time on, in timer periods. Times
   // never go back and never lie before the last rendered sample.
   void set(std::int64_t time, bool on, std::uint16_t divisor);
   // The next sample.
-  float render();
+  double render();
   // Samples rendered so far.
   std::int64_t samples() const { return sample_; }
 
@@ -35,7 +30,6 @@ class SpeakerCone {
   static_assert(STEP_DELAY < 64);
   TimerChannel channel_;
   BandLimitedSteps steps_;
-  double volume_;
   bool gate_ = false;
   std::uint64_t gateHistory_ = 0;
   double gain_ = 0.0;

@@ -72,8 +72,9 @@ TEST(SoundOnDisk, AttractCyclePlaysTheChainTune) {
     ASSERT_TRUE(std::isfinite(v));
     loudest = std::max(loudest, std::fabs(v));
   }
-  EXPECT_GT(loudest, 0.1F);
-  EXPECT_LT(loudest, 0.7F);  // a moderate volume
+  // The default volume: the tunes peak near -18 dBFS.
+  EXPECT_GT(loudest, 0.07F);
+  EXPECT_LT(loudest, 0.2F);
 
   // The first group's tune: note 61 (2093 Hz), then falling by three semitones.
   const double falling[8] = {2093, 1760, 1480, 1245, 1047, 880, 740, 622};

@@ -45,14 +45,46 @@ start_xvfb() {
 # KELMORAN_TEST_PRELOAD names preloaded (see scripts/test.sh).
 game_env=(SDL_AUDIODRIVER=dummy LD_PRELOAD="${KELMORAN_TEST_PRELOAD:-}")
 
+# Waits for the program's window and gives it the focus; sets window.
+find_window() {
+  window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
+    fail "no window appeared"
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+}
+
 # Starts the program in the scratch directory: start_game [launcher...]
 start_game() {
   (cd "$scratch/run" && exec env "${game_env[@]}" "$@" "$BINARY" --renderer "$RENDERER" \
     >"$scratch/game-out.log" 2>"$scratch/game-err.log") &
   game_pid=$!
-  window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
-    fail "no window appeared"
-  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  find_window
+}
+
+# Becomes the program, in the scratch directory, on a terminal of its own
+# (script(1)), so that a run-time error asks for a key; the terminal's text goes
+# to LOG. Run it in a subshell or in the background: on_terminal LOG [ARGUMENT...]
+on_terminal() {
+  local log="$1"
+  shift
+  local command="exec env ${game_env[*]@Q} '$BINARY'"
+  for argument in "$@"; do command+=" '$argument'"; done
+  cd "$scratch/run" && exec script -qfec "$command" /dev/null >"$log" 2>&1 </dev/null
+}
+
+# Starts the program on a terminal with hi.dat missing, and waits until its
+# report of the run-time error asks for a key; sets program to its process.
+start_error_prompt() {
+  rm -f "$scratch/run/hi.dat"
+  on_terminal "$scratch/terminal.log" --renderer "$RENDERER" &
+  game_pid=$!
+  find_window
+  for _ in $(seq 100); do
+    grep -q 'Hit any key to return to system' "$scratch/terminal.log" && break
+    sleep 0.1
+  done
+  grep -q 'File not found in module KELMORAN at address ' "$scratch/terminal.log" ||
+    fail "no report: $(cat "$scratch/terminal.log")"
+  program="$(pgrep -P "$game_pid" -x kelmoran)" || fail "program not found"
 }
 
 # Waits up to $1 seconds for the program to end; sets game_status.

@@ -77,4 +77,51 @@ TEST(SdlKeysTest, KeyPressesBecomePcKeystrokes) {
   }
 }
 
+KeyPress host(KeyPress::Kind kind) {
+  return {kind, {}};
+}
+
+TEST(SdlKeysTest, HostKeysNeverBecomeKeystrokes) {
+  const Case cases[] = {
+      {"pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_NONE, host(KeyPress::PAUSE)},
+      {"shift-pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LSHIFT, host(KeyPress::PAUSE)},
+      {"alt-p", SDL_SCANCODE_P, SDLK_p, KMOD_LALT, host(KeyPress::PAUSE)},
+      {"alt-m", SDL_SCANCODE_M, SDLK_m, KMOD_LALT, host(KeyPress::TOGGLE_MUTE)},
+      {"alt-m on a layout with m elsewhere", SDL_SCANCODE_SEMICOLON, SDLK_m, KMOD_LALT,
+       host(KeyPress::TOGGLE_MUTE)},
+      {"alt-minus", SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LALT, host(KeyPress::VOLUME_DOWN)},
+      {"alt-keypad minus", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_LALT | KMOD_NUM,
+       host(KeyPress::VOLUME_DOWN)},
+      {"alt-equals", SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LALT, host(KeyPress::VOLUME_UP)},
+      {"alt-plus", SDL_SCANCODE_EQUALS, SDLK_PLUS, KMOD_LALT | KMOD_LSHIFT,
+       host(KeyPress::VOLUME_UP)},
+      {"alt-keypad plus", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_LALT, host(KeyPress::VOLUME_UP)},
+      {"print screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE,
+       host(KeyPress::SCREENSHOT)},
+      {"alt-s", SDL_SCANCODE_S, SDLK_s, KMOD_LALT, host(KeyPress::SCREENSHOT)},
+      // What stays the game's.
+      {"ctrl-pause stays ctrl-break", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL, key(0, 0)},
+      {"altgr-m types", SDL_SCANCODE_M, SDLK_m, KMOD_RALT, TEXT},
+      {"ctrl-alt-m is no host key", SDL_SCANCODE_M, SDLK_m, KMOD_LALT | KMOD_LCTRL, TEXT},
+      {"plain m", SDL_SCANCODE_M, SDLK_m, KMOD_NONE, TEXT},
+      {"keypad minus", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NONE, key('-', 74)},
+      {"alt-n stays the game's", SDL_SCANCODE_N, SDLK_n, KMOD_LALT, key(0, 49)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mapKeyDown(c.scancode, c.sym, c.mod), c.press) << c.what;
+  }
+}
+
+TEST(SdlKeysTest, ModifiersAndLocksAreModifierKeys) {
+  for (SDL_Scancode scancode :
+       {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_RGUI,
+        SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_MODE}) {
+    EXPECT_TRUE(platform::isModifierKey(scancode)) << SDL_GetScancodeName(scancode);
+  }
+  for (SDL_Scancode scancode : {SDL_SCANCODE_A, SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE,
+                                SDL_SCANCODE_KP_4, SDL_SCANCODE_F1}) {
+    EXPECT_FALSE(platform::isModifierKey(scancode)) << SDL_GetScancodeName(scancode);
+  }
+}
+
 }  // namespace

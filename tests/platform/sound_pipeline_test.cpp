@@ -22,6 +22,10 @@ using platform::sound::SAMPLE_RATE;
 using platform::sound::SpeakerStream;
 using platform::sound::STEP_DELAY;
 using platform::sound::TimerChannel;
+using platform::sound::volumeGain;
+
+// The amplitude of the cone's full swing at the default volume.
+const double LEVEL = volumeGain(platform::sound::DEFAULT_VOLUME);
 
 TEST(TimerChannel, SquareWaveOfModeThree) {
   struct Case {
@@ -52,23 +56,38 @@ TEST(TimerChannel, NewCountTakesEffectAtTheEndOfTheHalfPeriod) {
   EXPECT_FALSE(channel.running());
 }
 
+// A stretch of the output during which the stream was paused.
+struct Pause {
+  std::size_t from = 0, samples = 0;
+};
+
 // What the speaker played: the player's speaker changes replayed at their ticks
-// into the sample stream.
-std::vector<float> render(const std::vector<SpeakerEvent>& events, std::int64_t extraTicks = 60) {
+// into the sample stream, at the default volume, with a pause if one is given.
+std::vector<float> render(const std::vector<SpeakerEvent>& events, std::int64_t extraTicks = 60,
+                          Pause pause = {}) {
   const std::int64_t firstTick = events.front().tick;
   const std::int64_t lastTick = events.back().tick - firstTick;
   const auto samples = static_cast<std::size_t>(static_cast<double>(lastTick + extraTicks) *
-                                                platform::MUSIC_TICK_SECONDS * SAMPLE_RATE);
+                                                platform::MUSIC_TICK_SECONDS * SAMPLE_RATE) +
+                       pause.samples;
   std::vector<float> out(samples);
   SpeakerStream stream;
   std::size_t next = 0;
-  stream.render(out.data(), out.size(), [&] {
+  const auto onTick = [&] {
     // Changes made after tick n (or by it) happen at tick n + 1 or n.
     while (next < events.size() && events[next].tick - firstTick <= stream.ticks()) {
       stream.setSpeaker(events[next].on, events[next].divisor);
       ++next;
     }
-  });
+  };
+  const std::size_t pauseEnd = pause.from + pause.samples;
+  stream.render(out.data(), pause.from, onTick);
+  stream.setPaused(true);
+  const std::int64_t ticksAtPause = stream.ticks();
+  stream.render(out.data() + pause.from, pause.samples, onTick);
+  EXPECT_EQ(stream.ticks(), ticksAtPause) << "no tick runs while paused";
+  stream.setPaused(false);
+  stream.render(out.data() + pauseEnd, out.size() - pauseEnd, onTick);
   return out;
 }
 
@@ -147,9 +166,9 @@ TEST_F(SpeakerOutput, RestsAndGapsAreSilent) {
   for (auto i = static_cast<std::size_t>(sampleOfTick(1250)); i < sampleOfTick(1450); ++i) {
     note = std::max(note, static_cast<double>(std::fabs(out[i])));
   }
-  EXPECT_LT(rest, 0.001);
-  EXPECT_GT(note, 0.15);
-  EXPECT_LT(note, 0.5);  // a moderate volume
+  EXPECT_LT(rest, 0.004 * LEVEL);
+  EXPECT_GT(note, 0.6 * LEVEL);
+  EXPECT_LT(note, 1.5 * LEVEL);
 }
 
 TEST_F(SpeakerOutput, NoClickWhereTheTuneStartsAndEnds) {
@@ -168,6 +187,79 @@ TEST_F(SpeakerOutput, NoClickWhereTheTuneStartsAndEnds) {
   }
   EXPECT_LT(tailStep, 0.005);
   EXPECT_LT(tail, 0.05);
+}
+
+TEST_F(SpeakerOutput, APauseSilencesTheSpeakerAndHoldsTheTuneWhereItWas) {
+  playMusic(BOMB_TUNE);
+  host.runTicks(100000);
+  // Paused for half a second in the middle of the fifth note.
+  const auto from = static_cast<std::size_t>(sampleOfTick(1 + 6 * 4 + 3));
+  const Pause pause{from, 24000};
+  const std::vector<float> plain = render(host.events);
+  const std::vector<float> paused = render(host.events, 60, pause);
+  ASSERT_EQ(paused.size(), plain.size() + pause.samples);
+  // Up to the pause the same sound; then a fade of 5 ms and silence.
+  for (std::size_t i = 0; i < from; ++i) ASSERT_EQ(paused[i], plain[i]) << i;
+  for (std::size_t i = from + 240; i < from + pause.samples; ++i) ASSERT_EQ(paused[i], 0.0F) << i;
+  // Afterwards the tune goes on from its place: the notes left keep their
+  // pitches, half a second later.
+  const double hz[11] = {1109, 988, 880, 784, 699, 622, 554, 494, 440, 392, 349};
+  for (int n = 0; n < 11; ++n) {
+    const auto start = static_cast<std::size_t>(sampleOfTick(1 + 6 * (n + 5)) + 40) + pause.samples;
+    const auto end = static_cast<std::size_t>(sampleOfTick(7 + 6 * (n + 5)) - 10) + pause.samples;
+    EXPECT_NEAR(pitch(paused, start, end, SAMPLE_RATE), hz[n], hz[n] * 0.005) << "note " << n + 5;
+  }
+}
+
+// A held note, with the level changed at a sample.
+std::vector<float> heldNote(std::size_t at, double gain, bool muted) {
+  SpeakerStream stream;
+  stream.setSpeaker(true, 1193182 / 440);
+  std::vector<float> out(9600);
+  stream.render(out.data(), at, [] {});
+  stream.setLevel(gain, muted);
+  stream.render(out.data() + at, out.size() - at, [] {});
+  return out;
+}
+
+TEST(SpeakerLevel, ChangesGlideAndAMuteFadesOutInFiveMilliseconds) {
+  struct Case {
+    const char* what;
+    double gain;
+    bool muted;
+  };
+  const Case cases[] = {
+      {"mute", LEVEL, true},
+      {"volume 0", volumeGain(0), false},
+      {"volume 100", volumeGain(100), false},
+      {"volume 40", volumeGain(40), false},
+  };
+  constexpr std::size_t AT = 4800;
+  const std::vector<float> reference = heldNote(AT, LEVEL, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<float> out = heldNote(AT, c.gain, c.muted);
+    const double target = c.muted ? 0.0 : c.gain;
+    // The gain, read as the ratio to the unchanged note, moves at most one
+    // step a sample (no click) and arrives within 5 ms.
+    double previous = LEVEL;
+    std::size_t previousAt = AT - 1;
+    for (std::size_t i = AT; i < out.size(); ++i) {
+      if (std::fabs(reference[i]) < 0.1 * LEVEL) continue;
+      const double gain = LEVEL * out[i] / reference[i];
+      const double mostChange =
+          static_cast<double>(i - previousAt) * platform::sound::SmoothGain::STEP_PER_SAMPLE + 1e-4;
+      ASSERT_LE(std::fabs(gain - previous), mostChange) << i;
+      if (i >= AT + 240) {
+        ASSERT_NEAR(gain, target, 1e-4) << i;
+      }
+      previous = gain;
+      previousAt = i;
+    }
+  }
+  EXPECT_EQ(volumeGain(0), 0.0);
+  EXPECT_EQ(volumeGain(100), 0.5);
+  EXPECT_LT(volumeGain(50), volumeGain(60));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The music player's queue shared between the game and the speaker's tick
-// thread: SDL's audio callback (on SDL's disk driver) and the muted speaker's
+// thread: SDL's audio callback (on SDL's disk driver) and the silent speaker's
 // clock thread. The test command also runs this under ThreadSanitizer.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,29 +8,21 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless/virtual_host.h"
 #include "platform/sdl/speaker.h"
+#include "platform/sound/gain.h"
 #include "runtime/music.h"
 #include "runtime/services.h"
+#include "support/speaker_host.h"
 
 namespace {
-
-// Virtual time for everything but the speaker, which is the real one.
-class SpeakerHost : public platform::VirtualHost {
- public:
-  explicit SpeakerHost(platform::ToneDevice& speaker) : speaker_(speaker) {}
-  platform::ToneDevice& tones() override { return speaker_; }
-
- private:
-  platform::ToneDevice& speaker_;
-};
 
 class SpeakerSharing : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    speaker = platform::openSpeaker(GetParam());
+    speaker = GetParam() ? platform::openSilentSpeaker()
+                         : platform::openSpeaker(platform::sound::DEFAULT_VOLUME, false);
     if (!GetParam()) {
       const char* driver = SDL_GetCurrentAudioDriver();
       ASSERT_NE(driver, nullptr) << "no audio device: " << SDL_GetError();
@@ -72,6 +64,6 @@ TEST_P(SpeakerSharing, TunesQueuedByTheGamePlayOutOnTheTickThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speakers, SpeakerSharing, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Muted" : "Device"; });
+                         [](const auto& info) { return info.param ? "Silent" : "Device"; });
 
 }  // namespace

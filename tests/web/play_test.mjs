@@ -83,7 +83,8 @@ const failed = await runCases([
     });
     assert.ok(samples.length > 2 * SAMPLE_RATE, `only ${samples.length} samples`);
     const loudest = samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
-    assert.ok(loudest > 0.1 && loudest < 0.7, `loudest sample ${loudest}`);
+    // The default volume: the tunes peak near -18 dBFS.
+    assert.ok(loudest > 0.07 && loudest < 0.2, `loudest sample ${loudest}`);
     assert.ok(holdsChainTune(samples), "no chain tune in the samples");
   }],
   ["Space starts a game with an empty well", async () => {
