@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/png_writer.h"
+#include "support/child.h"
 #include "support/png_read.h"
 
 namespace {
@@ -108,13 +109,16 @@ TEST_F(ScreenshotTest, AShotNeverReplacesAFile) {
 }
 
 TEST_F(ScreenshotTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   fs::create_directories(dir / "Kelmoran");
-  fs::permissions(dir / "Kelmoran", fs::perms::owner_read | fs::perms::owner_exec);
-  const auto shot = shoot();
-  EXPECT_NE(shot.error.find("cannot write " + (dir / "Kelmoran").string()), std::string::npos)
-      << shot.error;
-  EXPECT_TRUE(shot.shown.empty());
+  fs::permissions(dir / "Kelmoran", fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  const std::string error = inChild([&] {
+    if (!becomeNobodyIfRoot()) return std::string("cannot drop privileges");
+    const auto shot = shoot();
+    return shot.shown.empty() ? shot.error : "written to " + shot.shown.string();
+  });
+  EXPECT_EQ(error.rfind("cannot write " + (dir / "Kelmoran").string(), 0), 0u) << error;
+  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
   fs::permissions(dir / "Kelmoran", fs::perms::owner_all);
   EXPECT_TRUE(fs::is_empty(dir / "Kelmoran"));
 }

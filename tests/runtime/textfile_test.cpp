@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "runtime/services.h"
+#include "support/child.h"
 #include "support/runtime_error.h"
 #include "support/special_files.h"
 #include "support/syscall_fault.h"
@@ -45,28 +46,6 @@ std::vector<std::string> namesIn(const fs::path& directory) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// Runs the call in a child process and hands back what it returns.
-std::string inChild(const std::function<std::string()>& call) {
-  int channel[2];
-  if (pipe(channel) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    const std::string result = call();
-    if (write(channel[1], result.data(), result.size()) < 0) _exit(1);
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string result;
-  char chunk[256];
-  for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) result.append(chunk, n);
-  close(channel[0]);
-  waitpid(child, nullptr, 0);
-  return result;
-}
-
-constexpr uid_t NOBODY = 65534;
 
 // A child process that does `start` (which says whether it worked), holds what
 // it took while the claimant lives, then does `finish`.
@@ -287,10 +266,7 @@ TEST_F(TextFileTest, AReadThatTheSystemRefusesIsPathFileAccessError) {
 // The access checks mean nothing to root, so they run as nobody.
 std::string asNobody(const std::function<std::string()>& call) {
   return inChild([&] {
-    if (geteuid() == 0 &&
-        (setresgid(NOBODY, NOBODY, NOBODY) != 0 || setresuid(NOBODY, NOBODY, NOBODY) != 0)) {
-      return std::string("cannot drop privileges");
-    }
+    if (!becomeNobodyIfRoot()) return std::string("cannot drop privileges");
     return errorOf([&] { call(); });
   });
 }
