@@ -64,6 +64,7 @@ class PartialPresenter : public Presenter {
     if (!finishOutput(pushed_)) repaintAll_ = true;
     return true;
   }
+  std::uint64_t pushedAt() const override { return pushedAt_; }
 
  protected:
   struct Output {
@@ -74,8 +75,10 @@ class PartialPresenter : public Presenter {
   // The output's pixels, which keep what was drawn last; nullopt when there is
   // nowhere to draw now.
   virtual std::optional<Output> beginOutput() = 0;
-  // Shows these rectangles of the output; false when the picture was lost.
+  // Shows these rectangles of the output, noting the moment of the push;
+  // false when the picture was lost.
   virtual bool finishOutput(const std::vector<Rect>& rects) = 0;
+  void notePush() { pushedAt_ = SDL_GetPerformanceCounter(); }
 
  private:
   Palette palette_{};
@@ -86,6 +89,7 @@ class PartialPresenter : public Presenter {
   int outputWidth_ = 0, outputHeight_ = 0;
   std::optional<FrameScaler> scaler_;
   std::vector<Rect> regions_, pushed_;
+  std::uint64_t pushedAt_ = 0;
 };
 
 // The format of a 32-bit surface of 8-bit channels, if it is one.
@@ -129,6 +133,7 @@ class SurfacePresenter final : public PartialPresenter {
   bool finishOutput(const std::vector<Rect>& rects) override {
     rects_.clear();
     for (const Rect& r : rects) rects_.push_back({r.x, r.y, r.width, r.height});
+    notePush();
     return SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) ==
            0;
   }
@@ -199,6 +204,7 @@ class RendererPresenter final : public PartialPresenter {
       if (SDL_UpdateTexture(texture_, &area, from, width_ * 4) != 0) return false;
     }
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    notePush();
     SDL_RenderPresent(renderer_);
     return true;
   }

@@ -24,6 +24,9 @@ class Presenter {
   virtual bool changed(const std::uint8_t* frame) const = 0;
   // Shows what changed of the frame; false (and nothing done) when nothing did.
   virtual bool present(const std::uint8_t* frame) = 0;
+  // When the last presentation was pushed to the screen (SDL's performance
+  // counter), after its scaling: the moment that the pacing counts from.
+  virtual std::uint64_t pushedAt() const = 0;
   // The picture on screen was lost or its size changed: draw all of it next.
   virtual void repaint() = 0;
   // A window or render event that concerns the picture.

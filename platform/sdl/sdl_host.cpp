@@ -131,13 +131,14 @@ class SdlHost final : public Host {
   const std::uint8_t* pixels_ = nullptr;
   const Palette* palette_ = nullptr;
   Uint64 framePeriod_ = 0;
-  Uint64 nextFrame_ = 0;  // one display period after the last presentation began
+  Uint64 nextFrame_ = 0;  // one display period after the last presentation was pushed
 
   IdleWatch idleWatch_;
   // The audio thread wakes a sleep that waits for the next music tick.
   Uint32 tickEvent_ = 0;
   std::atomic<bool> wakeOnTick_{false};
 
+  Uint64 pumpedAt_ = 0;  // when the display was last asked for events
   KeyBuffer keys_;
   Typematic typematic_{SDL_GetPerformanceFrequency()};
   bool closed_ = false;
@@ -372,8 +373,18 @@ void SdlHost::holdPaused() {
 }
 
 void SdlHost::handleEvents() {
+  // Asking the display for events costs a system call or more; the polls of a
+  // busy pass come microseconds apart, so the display is asked at most once a
+  // millisecond and what SDL already holds is handled in between.
+  const Uint64 current = now();
+  if (current - pumpedAt_ >= counts(1000)) {
+    SDL_PumpEvents();
+    pumpedAt_ = current;
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) handle(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    handle(event);
+  }
 }
 
 // Pushes the repeats of the held key that fell due; a full buffer drops them.
@@ -402,11 +413,11 @@ void SdlHost::presentIfDue() {
 
 bool SdlHost::present() {
   if (window_ == nullptr || pixels_ == nullptr) return false;
-  // Paced from the start of the last presentation: a present that waits for
-  // vsync returns at the refresh, and the next is due before the next one.
-  const Uint64 start = now();
+  // Paced from the moment the last presentation was pushed, before a wait for
+  // vsync: that wait returns at the refresh, and the next push is due just
+  // before the next one.
   if (!presenter_->present(pixels_)) return false;
-  nextFrame_ = start + framePeriod_;
+  nextFrame_ = presenter_->pushedAt() + framePeriod_;
   return true;
 }
 
@@ -422,7 +433,9 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
       return;
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(left / 1000)) == 1) {
+    const int got = SDL_WaitEventTimeout(&event, static_cast<int>(left / 1000));
+    pumpedAt_ = now();  // the wait asked the display
+    if (got == 1) {
       handle(event);
       handleEvents();
       if (untilEvent) return;
