@@ -523,6 +523,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RewriteFault{"FullDiskByRename", false, true, {}, "Disk full"},
         RewriteFault{"FullDiskInPlace", true, true, {}, "Disk full"},
+        // A file system that cannot claim room: the disk fills half way through
+        // the write, and the old bytes go back.
+        RewriteFault{
+            "FullDiskInPlaceWithoutAClaim", true, true, {SYS_fallocate, EOPNOTSUPP}, "Disk full"},
         RewriteFault{"QuotaAtCreate", false, false, {SYS_openat, EDQUOT, 2, O_EXCL}, "Disk full"},
         RewriteFault{
             "QuotaAtWrite", false, false, {SYS_write, EDQUOT, 2, 0, BUFFER_WRITE}, "Disk full"},
