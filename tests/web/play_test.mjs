@@ -44,18 +44,14 @@ const page = await browser.newPage();
 await page.setViewport({width: 800, height: 640});
 
 const failed = await runCases([
-  ["the page waits for a key before it starts", async () => {
+  ["the attract display starts at once, silent until a key", async () => {
     await page.goto(server.url + "?capture");
     assert.equal(await page.title(), "Kelmoran");
-    await page.waitForFunction(() => /press a key/i.test(document.getElementById("notice").textContent));
-    await pause(300);
-    assert.equal(await wellDarkness(page), 1);
-  }],
-  ["the first key starts the attract display and the sound", async () => {
-    await page.keyboard.press("Enter");
-    await page.waitForFunction(() => document.getElementById("notice").hidden);
-    await pause(1000);
-    assert.ok(await wellDarkness(page) < 0.5, "no attract board in the well");
+    assert.ok(await eventually(async () => await wellDarkness(page) < 0.5, 5000),
+              "no attract board in the well");
+    assert.match(await page.$eval("#notice", (n) => n.hidden ? "" : n.textContent),
+                 /press a key or click for sound/i);
+    assert.equal(await page.evaluate(() => kelmoranPage.audioLive()), false);
     // Letterboxed at 4:3: black bars beside the picture's purple bottom line.
     const [outside, inside] = await page.evaluate(() => {
       const canvas = document.getElementById("screen");
@@ -68,7 +64,12 @@ const failed = await runCases([
     });
     assert.equal(outside, 0);
     assert.ok(inside > 60, `the picture's edge is dark (${inside})`);
-    assert.equal(await page.evaluate(() => kelmoranPage.audioLive()), true);
+  }],
+  ["the first key starts the sound", async () => {
+    await page.keyboard.press("Enter");
+    assert.ok(await eventually(() => page.evaluate(() => kelmoranPage.audioLive()), 3000),
+              "no sound");
+    assert.equal(await page.$eval("#notice", (n) => n.hidden), true);
   }],
   ["the attract display plays the chain tune", async () => {
     await pause(3000);

@@ -27,11 +27,10 @@ function storedFiles() {
   });
 }
 
-// Reloads the page and starts the program once the page is ready for it.
+// Reloads the page, which starts the program.
 async function reloadAndStart() {
   await page.reload();
   await page.waitForFunction(() => /press a key/i.test(document.getElementById("notice").textContent));
-  await page.keyboard.press("Enter");
 }
 
 // A fresh visit with this table stored: the page started, a game played with
