@@ -21,10 +21,10 @@ mergeInto(LibraryManager.library, {
   kelmoran_canvas_height: function () {
     return kelmoranPage.canvas.height;
   },
-  kelmoran_draw: function (pixels, colours, x, y, width, height, scaleX, scaleY) {
-    kelmoranPage.draw(HEAPU8.subarray(pixels, pixels + 64000),
-                      HEAPU32.subarray(colours >> 2, (colours >> 2) + 256),
-                      x, y, width, height, scaleX, scaleY);
+  kelmoran_put: function (picture, canvasWidth, canvasHeight, x, y, width, height) {
+    kelmoranPage.put(new ImageData(
+        new Uint8ClampedArray(HEAPU8.buffer, picture, canvasWidth * canvasHeight * 4),
+        canvasWidth, canvasHeight), x, y, width, height);
   },
   kelmoran_audio_live: function () {
     return kelmoranPage.audioLive() ? 1 : 0;

@@ -30,6 +30,7 @@ function(add_web_site program)
     -sINVOKE_RUN=0
     -sENVIRONMENT=web
     -sFORCE_FILESYSTEM=1
+    -sALLOW_MEMORY_GROWTH=1
     -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','IDBFS']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_kelmoran_key_down','_kelmoran_key_up','_kelmoran_frame','_kelmoran_resized','_kelmoran_render']"

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/changed_regions.h"
 #include "platform/frame_layout.h"
 #include "platform/idle_policy.h"
 #include "platform/keymap.h"
 #include "platform/keypress.h"
 #include "platform/pc_clock.h"
+#include "platform/picture.h"
 #include "platform/sound/speaker_stream.h"
 #include "platform/typematic.h"
 
@@ -25,8 +29,10 @@ double kelmoran_monotonic_microseconds();
 void kelmoran_request_frame();
 int kelmoran_canvas_width();
 int kelmoran_canvas_height();
-void kelmoran_draw(const std::uint8_t* pixels, const std::uint32_t* colours, int x, int y,
-                   int width, int height, int scaleX, int scaleY);
+// Puts the rectangle (x, y, width, height) of the picture, canvas-sized RGBA
+// rows, onto the canvas.
+void kelmoran_put(const std::uint8_t* picture, int canvasWidth, int canvasHeight, int x, int y,
+                  int width, int height);
 // Whether Web Audio pulls the samples (and so drives the music timer).
 int kelmoran_audio_live();
 void kelmoran_tick_ran();
@@ -46,6 +52,9 @@ constexpr double BUSY_YIELD_MICROSECONDS = 8000;
 constexpr double FRAME_WAIT_MILLISECONDS = 17;
 constexpr std::int64_t FRAME_WAIT_MICROSECONDS = 17000;
 
+// Canvas pixels are bytes R, G, B, A in memory.
+constexpr PixelFormat CANVAS_FORMAT{0, 8, 16};
+
 constexpr int MODIFIER_SHIFT = 1, MODIFIER_CTRL = 2, MODIFIER_ALT = 4, MODIFIER_LEFT_ALT = 8;
 
 class WebHost final : public Host, public ToneDevice {
@@ -54,13 +63,7 @@ class WebHost final : public Host, public ToneDevice {
 
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override {
     pixels_ = pixels;
-    for (std::size_t i = 0; i < colours_.size(); ++i) {
-      const auto widen = [&](std::size_t c) {
-        return static_cast<std::uint32_t>(((*palette)[i][c] * 255 + 31) / 63);
-      };
-      // Canvas pixels are bytes R, G, B, A in memory.
-      colours_[i] = 0xFF000000u | widen(2) << 16 | widen(1) << 8 | widen(0);
-    }
+    pixelTable_ = pixelTable(*palette, CANVAS_FORMAT);
     mustPresent_ = true;
   }
 
@@ -151,15 +154,41 @@ class WebHost final : public Host, public ToneDevice {
     return press.kind;
   }
   void keyUp(int usage) { typematic_.release(usage); }
+  // At an animation frame: the changed parts of the frame through the window's
+  // scaler onto the canvas, or all of it after a change of size.
   void frame() {
-    if (pixels_ == nullptr) return;
     frameAsked_ = false;
-    if (!frameChanged()) return;
+    if (pixels_ == nullptr) return;
+    const int width = kelmoran_canvas_width(), height = kelmoran_canvas_height();
+    if (!scaler_ || width != pictureWidth_ || height != pictureHeight_) {
+      pictureWidth_ = width;
+      pictureHeight_ = height;
+      picture_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+      scaler_.emplace(layoutFrame(width, height, 0));
+      mustPresent_ = true;
+    }
+    auto* out = reinterpret_cast<std::uint8_t*>(picture_.data());
+    const int pitch = width * 4;
+    regions_.clear();
+    if (mustPresent_) {
+      regions_.push_back({0, 0, FRAME_WIDTH, FRAME_HEIGHT});
+    } else {
+      findChangedRegions(pixels_, shown_.data(), regions_);
+    }
+    if (regions_.empty()) return;
+    for (const Rect& region : regions_) {
+      const Rect reach = scaler_->outputOf(region);
+      scaler_->scale(pixels_, pixelTable_, reach, out, pitch);
+      if (!mustPresent_) {
+        kelmoran_put(out, width, height, reach.x, reach.y, reach.width, reach.height);
+      }
+    }
+    if (mustPresent_) {
+      clearBars(scaler_->layout(), width, height, CANVAS_FORMAT.black(), out, pitch);
+      kelmoran_put(out, width, height, 0, 0, width, height);
+    }
     std::memcpy(shown_.data(), pixels_, shown_.size());
     mustPresent_ = false;
-    const FrameLayout layout = layoutFrame(kelmoran_canvas_width(), kelmoran_canvas_height(), 0);
-    kelmoran_draw(shown_.data(), colours_.data(), layout.x, layout.y, layout.width, layout.height,
-                  layout.scaleX, layout.scaleY);
     ++framesShown_;
   }
   void resized() {
@@ -218,8 +247,12 @@ class WebHost final : public Host, public ToneDevice {
   }
 
   const std::uint8_t* pixels_ = nullptr;
-  std::array<std::uint32_t, 256> colours_{};
+  PixelTable pixelTable_{};
   std::array<std::uint8_t, FRAME_BYTES> shown_{};
+  std::optional<FrameScaler> scaler_;
+  std::vector<std::uint32_t> picture_;  // the canvas's pixels
+  int pictureWidth_ = 0, pictureHeight_ = 0;
+  std::vector<Rect> regions_;
   bool mustPresent_ = true;
   bool frameAsked_ = false;
   std::uint64_t framesShown_ = 0;
