@@ -27,8 +27,10 @@ for way in rename in-place; do
   cp "$run/hi.dat" "$scratch/new.dat"
   grep -q '^Killer  ' "$scratch/new.dat" || fail "$way: the name is not in the new table"
   # Every call from the first that names hi.dat, as NAME and its number among
-  # the calls of that name since the start.
-  mapfile -t calls < <(awk -F'(' '/^[a-z_0-9]+\(/ {
+  # the calls of that name since the start. Not getrandom: the C library's
+  # name maker for the new file calls it none, one or two times, by chance, so
+  # its number does not name the same call in the next run.
+  mapfile -t calls < <(awk -F'(' '/^[a-z_0-9]+\(/ && $1 != "getrandom" {
       count[$1]++
       if (!started && index($0, "\"hi.dat\"")) started = 1
       if (started) print $1, count[$1]
