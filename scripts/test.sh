@@ -65,11 +65,15 @@ sanitizer_env=(
   # Mesa still holds stays reachable instead of turning into false leaks.
   KELMORAN_TEST_PRELOAD="libEGL_mesa.so.0 $(echo /usr/lib/*/dri/swrast_dri.so)"
 )
+# The speaker's thread test mostly waits for its sound, so it runs beside the suite.
+(cd "$THREAD_BUILD" && as_owner env "${sanitizer_env[@]}" ctest --output-on-failure \
+  -L threads >"$THREAD_BUILD/ctest.log" 2>&1) &
+thread_pid=$!
 status=0
 (cd "$SANITIZE_BUILD" && as_owner env "${sanitizer_env[@]}" ctest --output-on-failure \
   -j"$(nproc)") || status=$?
-(cd "$THREAD_BUILD" && as_owner env "${sanitizer_env[@]}" ctest --output-on-failure \
-  -L threads) || status=$?
+wait "$thread_pid" || status=$?
+cat "$THREAD_BUILD/ctest.log"
 for report in "$reports"/*; do
   [ -e "$report" ] || continue
   echo "--- sanitizer report $report" >&2
