@@ -35,6 +35,9 @@ mergeInto(LibraryManager.library, {
   kelmoran_hidden: function () {
     return kelmoranPage.paused() ? 1 : 0;
   },
+  kelmoran_show_paused: function (paused) {
+    kelmoranPage.showPaused(paused !== 0);
+  },
   kelmoran_output: function (bytes, count) {
     kelmoranPage.output(HEAPU8.slice(bytes, bytes + count));
   },

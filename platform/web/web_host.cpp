@@ -16,6 +16,7 @@
 #include "platform/keypress.h"
 #include "platform/pc_clock.h"
 #include "platform/picture.h"
+#include "platform/sound/gain.h"
 #include "platform/sound/speaker_stream.h"
 #include "platform/typematic.h"
 
@@ -37,6 +38,7 @@ void kelmoran_put(const std::uint8_t* picture, int canvasWidth, int canvasHeight
 int kelmoran_audio_live();
 void kelmoran_tick_ran();
 int kelmoran_hidden();
+void kelmoran_show_paused(int paused);
 void kelmoran_output(const char* bytes, int count);
 void kelmoran_ended();
 }
@@ -45,7 +47,8 @@ namespace platform {
 
 namespace {
 
-constexpr double HIDDEN_WAIT_MILLISECONDS = 1000;
+// A pause is looked at this often; a key or the page shown again wakes it sooner.
+constexpr double PAUSE_WAIT_MILLISECONDS = 1000;
 // A pass that never idles still lets the browser in this often.
 constexpr double BUSY_YIELD_MICROSECONDS = 8000;
 // About one display frame: the longest wait for a music tick or a frame.
@@ -68,8 +71,7 @@ class WebHost final : public Host, public ToneDevice {
   }
 
   void poll() override {
-    // A hidden page pauses the game; the page wakes it when it shows again.
-    while (kelmoran_hidden() != 0) sleep(HIDDEN_WAIT_MILLISECONDS);
+    if (paused()) holdPaused();
     runClockTicks();
     repeatKey();
     if (frameChanged()) askForFrame();
@@ -97,11 +99,26 @@ class WebHost final : public Host, public ToneDevice {
     repeatKey();
   }
 
+  // The Pause key until the next key, or a hidden page until it shows again.
+  bool paused() const { return keyPaused_ || kelmoran_hidden() != 0; }
+  // Halts the program, with the music timer and the speaker, until the pause
+  // ends; the clock goes on.
+  void holdPaused() {
+    stream_.setPaused(true);
+    kelmoran_show_paused(1);
+    while (paused()) sleep(PAUSE_WAIT_MILLISECONDS);
+    kelmoran_show_paused(0);
+    stream_.setPaused(false);
+    // The clock's samples of the pause are not made up afterwards.
+    clockStart_ = kelmoran_monotonic_microseconds() - static_cast<double>(clockSamples_) * 1e6 /
+                                                          static_cast<double>(sound::SAMPLE_RATE);
+  }
+
   void holdFrame() override {
     mustPresent_ = true;
     askForFrame();
     const std::uint64_t shown = framesShown_;
-    while (framesShown_ == shown && kelmoran_hidden() == 0) sleep(FRAME_WAIT_MILLISECONDS);
+    while (framesShown_ == shown && !paused()) sleep(FRAME_WAIT_MILLISECONDS);
   }
 
   std::int32_t clockHundredths() override { return hundredthsOfDay(localMicroseconds()); }
@@ -140,20 +157,53 @@ class WebHost final : public Host, public ToneDevice {
         mapKeyPress(usage, character,
                     {(modifiers & MODIFIER_SHIFT) != 0, (modifiers & MODIFIER_CTRL) != 0,
                      (modifiers & MODIFIER_ALT) != 0, (modifiers & MODIFIER_LEFT_ALT) != 0});
+    switch (press.kind) {
+      case KeyPress::TEXT:
+      case KeyPress::KEY:
+      case KeyPress::NONE:
+        deliver(usage, press, typed);
+        break;
+      case KeyPress::PAUSE:
+        keyPaused_ = !keyPaused_;
+        break;
+      case KeyPress::TOGGLE_MUTE:
+        muted_ = !muted_;
+        stream_.setLevel(sound::volumeGain(volume_), muted_);
+        break;
+      case KeyPress::VOLUME_DOWN:
+      case KeyPress::VOLUME_UP:
+        // A volume key also turns the sound back on.
+        volume_ = std::clamp(volume_ + (press.kind == KeyPress::VOLUME_UP ? sound::VOLUME_STEP
+                                                                          : -sound::VOLUME_STEP),
+                             0, sound::MAX_VOLUME);
+        muted_ = false;
+        stream_.setLevel(sound::volumeGain(volume_), muted_);
+        break;
+      case KeyPress::TOGGLE_FULLSCREEN:  // the page's
+      case KeyPress::SCREENSHOT:         // the browser's own
+        break;
+    }
+    return press.kind;
+  }
+  void keyUp(int usage) { typematic_.release(usage); }
+  // A key for the game, or, as on the PC, the key that ends a pause, which goes
+  // no further.
+  void deliver(int usage, const KeyPress& press, char32_t typed) {
+    if (keyPaused_) {
+      keyPaused_ = false;
+      return;
+    }
     std::optional<Keystroke> stroke;
     if (press.kind == KeyPress::KEY) stroke = press.key;
     if (press.kind == KeyPress::TEXT) {
       if (const auto code = cp437FromUnicode(typed)) stroke = characterKey(*code);
     }
     typematic_.press(usage, now());
-    if (stroke) {
-      // Ctrl-Break, like the PC's Pause key, never repeats.
-      if (*stroke != CTRL_BREAK) typematic_.deliver(*stroke);
-      keys_.push(*stroke);
-    }
-    return press.kind;
+    if (!stroke) return;
+    // Ctrl-Break, like the PC's Pause key, never repeats.
+    if (*stroke != CTRL_BREAK) typematic_.deliver(*stroke);
+    keys_.push(*stroke);
   }
-  void keyUp(int usage) { typematic_.release(usage); }
   // At an animation frame: the changed parts of the frame through the window's
   // scaler onto the canvas, or all of it after a change of size.
   void frame() {
@@ -265,6 +315,9 @@ class WebHost final : public Host, public ToneDevice {
   sound::SpeakerStream stream_;
   TickHandler handler_ = nullptr;
   bool wakeOnTick_ = false;
+  bool keyPaused_ = false;
+  bool muted_ = false;
+  int volume_ = sound::DEFAULT_VOLUME;
   double clockStart_ = 0;
   std::int64_t clockSamples_ = 0;
 };

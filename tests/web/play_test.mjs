@@ -38,6 +38,20 @@ function holdsChainTune(samples) {
   return false;
 }
 
+// From here on every yield of the program to the page is counted.
+async function countYields() {
+  await page.evaluate(() => {
+    window.yields = 0;
+    if (window.countingYields) return;
+    window.countingYields = true;
+    const sleep = kelmoranPage.sleep;
+    kelmoranPage.sleep = (milliseconds, wakeUp) => {
+      window.yields++;
+      sleep(milliseconds, wakeUp);
+    };
+  });
+}
+
 const server = await serveSite(site);
 const browser = await launchChromium(["--autoplay-policy=user-gesture-required"]);
 const page = await browser.newPage();
@@ -108,27 +122,38 @@ const failed = await runCases([
               "still full screen");
   }],
   ["a hidden page pauses the game and its sound", async () => {
-    // Every yield of the program to the page is counted.
-    await page.evaluate(() => {
-      window.yields = 0;
-      const sleep = kelmoranPage.sleep;
-      kelmoranPage.sleep = (milliseconds, wakeUp) => {
-        window.yields++;
-        sleep(milliseconds, wakeUp);
-      };
-    });
+    await countYields();
     const other = await browser.newPage();
     await other.bringToFront();
-    assert.ok(await eventually(() => page.evaluate(() => document.hidden && audio.state === "suspended"), 3000),
-              "the page is not paused while hidden");
-    const hiddenYields = await page.evaluate(() => window.yields);
+    assert.ok(await eventually(() => page.evaluate(() => document.hidden), 3000), "not hidden");
+    await pause(200);  // the sound fades out in 5 ms
+    const [yields, samples] = await page.evaluate(() => [window.yields, captured.length]);
     await pause(1500);
     // Paused, the program only looks once a second whether the page is back.
-    assert.ok(await page.evaluate(() => window.yields) - hiddenYields <= 3, "the game went on");
+    assert.ok(await page.evaluate(() => window.yields) - yields <= 3, "the game went on");
+    const loudest = await page.evaluate((from) => Math.max(
+      0, ...captured.slice(from).map((chunk) => Math.max(...chunk.map(Math.abs)))), samples);
+    assert.ok(loudest < 1e-4, `the speaker sounds while hidden (${loudest})`);
     await page.bringToFront();
     await other.close();
-    assert.ok(await eventually(() => page.evaluate(() => !document.hidden && audio.state === "running"), 3000),
-              "the page did not resume");
+    assert.ok(await eventually(async () => await page.evaluate(() => window.yields) - yields > 20,
+                               3000), "the page did not go on");
+  }],
+  ["the Pause key holds the game until the next key, which the game does not get", async () => {
+    await countYields();
+    await page.keyboard.press("Pause");
+    assert.ok(await eventually(() => page.evaluate(
+      () => /paused/i.test(document.getElementById("notice").textContent) &&
+            !document.getElementById("notice").hidden), 3000), "no pause notice");
+    const yields = await page.evaluate(() => window.yields);
+    await pause(1500);
+    assert.ok(await page.evaluate(() => window.yields) - yields <= 3, "the game went on");
+    // Escape ends the pause only: the game goes on.
+    await page.keyboard.press("Escape");
+    assert.ok(await eventually(() => page.evaluate(() => document.getElementById("notice").hidden),
+                               3000), "still paused");
+    await pause(500);
+    assert.ok(await wellDarkness(page) > 0.5, "the game ended");
   }],
   ["Escape ends the game and the program, and the page says so", async () => {
     await page.keyboard.press("Escape");
