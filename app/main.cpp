@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     hostOptions.volume = options->volume;
     hostOptions.mute = options->mute;
     hostOptions.renderer = options->renderer;
+    hostOptions.shape = {options->squarePixels, options->integerScale};
     host = platform::openSdlHost(hostOptions);
 #endif
   } catch (const std::runtime_error& e) {

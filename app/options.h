@@ -11,6 +11,8 @@ struct Options {
   bool fullscreen = false;
   int volume = 40;  // 0 ... 100
   bool mute = false;
+  bool integerScale = false;
+  bool squarePixels = false;
   platform::Renderer renderer = platform::Renderer::AUTO;
   bool headless = false;
   std::string script;  // with headless

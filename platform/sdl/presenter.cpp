@@ -18,6 +18,8 @@ namespace {
 // output's size, the palette tables, and the choice of what to draw.
 class PartialPresenter : public Presenter {
  public:
+  explicit PartialPresenter(FrameShape shape) : shape_(shape) {}
+
   void setPalette(const Palette& palette) override {
     std::memcpy(palette_, palette, sizeof palette_);
     tablesFor_.reset();
@@ -35,7 +37,7 @@ class PartialPresenter : public Presenter {
     if (!scaler_ || outputWidth_ != output->width || outputHeight_ != output->height) {
       outputWidth_ = output->width;
       outputHeight_ = output->height;
-      scaler_.emplace(layoutFrame(outputWidth_, outputHeight_, 0));
+      scaler_.emplace(layoutFrame(outputWidth_, outputHeight_, 0, shape_));
       repaintAll_ = true;
     }
     if (tablesFor_ != output->format) {
@@ -81,6 +83,7 @@ class PartialPresenter : public Presenter {
   void notePush() { pushedAt_ = SDL_GetPerformanceCounter(); }
 
  private:
+  FrameShape shape_;
   Palette palette_{};
   std::optional<PixelFormat> tablesFor_;
   PixelTable pixels_{};
@@ -105,7 +108,8 @@ std::optional<PixelFormat> formatOf(const SDL_PixelFormat& format) {
 // memory image that SDL pushes rectangle by rectangle, with no GL at all.
 class SurfacePresenter final : public PartialPresenter {
  public:
-  explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+  SurfacePresenter(SDL_Window* window, FrameShape shape)
+      : PartialPresenter(shape), window_(window) {}
 
   bool usable() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -148,7 +152,7 @@ class SurfacePresenter final : public PartialPresenter {
 // size, and the texture is shown whole.
 class RendererPresenter final : public PartialPresenter {
  public:
-  explicit RendererPresenter(SDL_Window* window) {
+  RendererPresenter(SDL_Window* window, FrameShape shape) : PartialPresenter(shape) {
     renderer_ =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -217,13 +221,13 @@ class RendererPresenter final : public PartialPresenter {
 
 }  // namespace
 
-std::unique_ptr<Presenter> openPresenter(SDL_Window* window, PresentPath path) {
+std::unique_ptr<Presenter> openPresenter(SDL_Window* window, PresentPath path, FrameShape shape) {
   if (path == PresentPath::SURFACE) {
-    auto presenter = std::make_unique<SurfacePresenter>(window);
+    auto presenter = std::make_unique<SurfacePresenter>(window, shape);
     if (presenter->usable()) return presenter;
     return nullptr;
   }
-  auto presenter = std::make_unique<RendererPresenter>(window);
+  auto presenter = std::make_unique<RendererPresenter>(window, shape);
   if (presenter->usable()) return presenter;
   return nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/frame_layout.h"
 #include "platform/platform.h"
 
 struct SDL_Window;
@@ -33,8 +34,9 @@ class Presenter {
   virtual void handle(const SDL_Event& event) = 0;
 };
 
-// The presenter of the path on this window; nullptr when the path cannot
-// serve (no renderer, a window surface of a format other than 32 bits).
-std::unique_ptr<Presenter> openPresenter(SDL_Window* window, PresentPath path);
+// The presenter of the path on this window, drawing the picture in this
+// shape; nullptr when the path cannot serve (no renderer, a window surface of
+// a format other than 32 bits).
+std::unique_ptr<Presenter> openPresenter(SDL_Window* window, PresentPath path, FrameShape shape);
 
 }  // namespace platform

@@ -148,6 +148,7 @@ class SdlHost final : public Host {
   bool keyPaused_ = false;    // by the Pause key, until the next key
   bool focusPaused_ = false;  // by a loss of the focus, until it comes back
   bool pauseOnFocusLoss_ = true;
+  bool squarePixels_ = false;  // screenshots as shown
   std::string title_ = "Kelmoran";
   std::string notice_;
   Uint64 noticeEnds_ = 0;
@@ -164,17 +165,19 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) failSdl("cannot start SDL video");
   installStopSignals();
 
+  // The picture's own shape: 4:3, or 320 x 200 with square pixels.
+  const int pictureHeight = options.shape.squarePixels ? FRAME_HEIGHT : FRAME_WIDTH * 3 / 4;
   windowedWidth_ = FRAME_WIDTH * options.scale;
-  windowedHeight_ = FRAME_WIDTH * 3 / 4 * options.scale;
+  windowedHeight_ = pictureHeight * options.scale;
   fullscreen_ = options.fullscreen;
   window_ = SDL_CreateWindow("Kelmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              windowedWidth_, windowedHeight_,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                  (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr) failSdl("cannot open the window");
-  SDL_SetWindowMinimumSize(window_, FRAME_WIDTH, FRAME_WIDTH * 3 / 4);
-  presenter_ = openPresenter(window_, presentPath(options.renderer));
-  if (!presenter_) presenter_ = openPresenter(window_, PresentPath::RENDERER);
+  SDL_SetWindowMinimumSize(window_, FRAME_WIDTH, pictureHeight);
+  presenter_ = openPresenter(window_, presentPath(options.renderer), options.shape);
+  if (!presenter_) presenter_ = openPresenter(window_, PresentPath::RENDERER, options.shape);
   if (!presenter_) failSdl("cannot draw in the window");
 
   SDL_DisplayMode mode{};
@@ -186,6 +189,7 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
 
   tickEvent_ = SDL_RegisterEvents(1);
   pauseOnFocusLoss_ = options.pauseOnFocusLoss;
+  squarePixels_ = options.shape.squarePixels;
   volume_ = options.volume;
   muted_ = options.mute;
   speaker_ = openSpeaker(volume_, muted_, [this] {
@@ -329,7 +333,7 @@ void SdlHost::takeScreenshot() {
                          const char* value = std::getenv(name);
                          return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
                        }),
-                       local, pixels_, *palette_, false);
+                       local, pixels_, *palette_, squarePixels_);
   if (!shot.error.empty()) {
     std::fprintf(stderr, "kelmoran: no screenshot: %s\n", shot.error.c_str());
     notify("no screenshot (the terminal says why)");

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/frame_layout.h"
 #include "platform/platform.h"
 #include "platform/sound/gain.h"
 
@@ -22,6 +23,7 @@ struct SdlHostOptions {
   bool mute = false;
   Renderer renderer = Renderer::AUTO;
   bool pauseOnFocusLoss = true;  // losing the focus or being minimised pauses
+  FrameShape shape;              // square pixels, whole factors only
 };
 
 // Opens the window; throws std::runtime_error with SDL's reason when it cannot.

@@ -73,9 +73,10 @@ on_terminal() {
 
 # Starts the program on a terminal with hi.dat missing, and waits until its
 # report of the run-time error asks for a key; sets program to its process.
+# start_error_prompt [ARGUMENT...]
 start_error_prompt() {
   rm -f "$scratch/run/hi.dat"
-  on_terminal "$scratch/terminal.log" --renderer "$RENDERER" &
+  on_terminal "$scratch/terminal.log" --renderer "$RENDERER" "$@" &
   game_pid=$!
   find_window
   for _ in $(seq 100); do
@@ -86,6 +87,19 @@ start_error_prompt() {
     fail "no report: $(cat "$scratch/terminal.log")"
   program="$(pgrep -P "$game_pid" -x kelmoran)" || fail "program not found"
 }
+
+# The picture of start_error_prompt's report, shot by a headless run on a
+# terminal into headless.png.
+shoot_error_report_headless() {
+  rm -f "$scratch/run/hi.dat"
+  printf 'wait 1\nshot %s\n' "$scratch/headless.png" >"$scratch/shot.txt"
+  local status=0
+  (on_terminal "$scratch/headless.log" --headless --script "$scratch/shot.txt") || status=$?
+  [ "$status" -eq 1 ] || fail "headless: exit status $status, not the 1 of a run-time error"
+}
+
+# The number of pixels in which picture $1 differs from headless.png.
+differ() { compare -metric AE "$1" "$scratch/headless.png" null: 2>&1 || true; }
 
 # Waits up to $1 seconds for the program to end; sets game_status.
 wait_for_end() {

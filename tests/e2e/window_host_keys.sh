@@ -71,12 +71,7 @@ xdotool key space
 wait_for_end 10
 [ "$game_status" -eq 1 ] || fail "exit status $game_status, not the 1 of a run-time error"
 
-# The same report, shot by a headless run on a terminal.
-printf 'wait 1\nshot %s\n' "$scratch/headless.png" >"$scratch/shot.txt"
-headless_status=0
-(on_terminal "$scratch/headless.log" --headless --script "$scratch/shot.txt") || headless_status=$?
-[ "$headless_status" -eq 1 ] || fail "headless: exit status $headless_status"
-differ() { compare -metric AE "$1" "$scratch/headless.png" null: 2>&1 || true; }
+shoot_error_report_headless
 [ "$(differ "${frame[0]}")" = "0" ] || fail "the frame differs in $(differ "${frame[0]}") pixels"
 convert "${shown[0]}" -sample '320x200!' "$scratch/shown-sampled.png"
 [ "$(differ "$scratch/shown-sampled.png")" = "0" ] ||
