@@ -76,7 +76,35 @@ const CASES = [
    hiDat: "Marta               3 01000\r\n", tty: true, status: 1,
    script: "wait 1\ndump error.bin\nkey \" \"\nwait 1\n",
    check: (files) => assert.ok(files["error.bin"].some((pixel) => pixel !== 0))},
+  {name: "a screenshot of the attract display, as pixels",
+   script: "clock 36000\nwait 3\nshot attract.png\ndump attract.bin\n"},
 ];
+
+// Two PNG files decoded by the browser itself (the page's PNGs are compressed
+// otherwise than libpng's, so the pictures are compared instead): the first
+// one's size, and the index of the first value that differs (-1: none).
+async function comparePngs(browser, first, second) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(async (files) => {
+      const decoded = [];
+      for (const base64 of files) {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const image = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext("2d");
+        context.drawImage(image, 0, 0);
+        decoded.push(context.getImageData(0, 0, image.width, image.height));
+      }
+      const [a, b] = decoded;
+      let differs = a.data.length === b.data.length ? -1 : 0;
+      for (let i = 0; differs < 0 && i < a.data.length; i++) if (a.data[i] !== b.data[i]) differs = i;
+      return {width: a.width, height: a.height, differs};
+    }, [first.toString("base64"), second.toString("base64")]);
+  } finally {
+    await page.close();
+  }
+}
 
 const server = await serveSite(site);
 const browser = await launchChromium();
@@ -86,7 +114,12 @@ const failed = await runCases(CASES.map((c) => [c.name, async () => {
   const web = await runInPage(browser, server, c.script, c.hiDat, c.tty, c.status ?? 0);
   assert.deepEqual(Object.keys(web).sort(), Object.keys(native).sort());
   for (const name of Object.keys(native)) {
-    assert.ok(web[name].equals(native[name]), `${name} differs`);
+    if (name.endsWith(".png")) {
+      assert.deepEqual(await comparePngs(browser, web[name], native[name]),
+                       {width: 320, height: 200, differs: -1}, `${name} shows another picture`);
+    } else {
+      assert.ok(web[name].equals(native[name]), `${name} differs`);
+    }
   }
 }]));
 await closeChromium(browser);
