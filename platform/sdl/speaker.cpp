@@ -175,8 +175,7 @@ class ClockSpeaker final : public Speaker {
         signal_.wait(guard, [&] { return quit_ || (handler_ != nullptr && !paused_); });
         continue;
       }
-      const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(count_ * MUSIC_TICK_SECONDS));
+      const auto due = start_ + std::chrono::microseconds(microsecondsOfMusicTick(count_));
       if (Clock::now() < due) {
         signal_.wait_until(guard, due);
         continue;
