@@ -170,15 +170,19 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
   windowedWidth_ = FRAME_WIDTH * options.scale;
   windowedHeight_ = pictureHeight * options.scale;
   fullscreen_ = options.fullscreen;
+  // Hidden until the presenter is made: SDL makes a window anew for an OpenGL
+  // renderer, and the player (or a test looking for the window) would see the
+  // first one come and go.
   window_ = SDL_CreateWindow("Kelmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              windowedWidth_, windowedHeight_,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                  (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr) failSdl("cannot open the window");
   SDL_SetWindowMinimumSize(window_, FRAME_WIDTH, pictureHeight);
   presenter_ = openPresenter(window_, presentPath(options.renderer), options.shape);
   if (!presenter_) presenter_ = openPresenter(window_, PresentPath::RENDERER, options.shape);
   if (!presenter_) failSdl("cannot draw in the window");
+  SDL_ShowWindow(window_);
 
   SDL_DisplayMode mode{};
   const int refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
