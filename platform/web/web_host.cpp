@@ -115,7 +115,7 @@ class WebHost final : public Host, public ToneDevice {
   }
 
   void holdFrame() override {
-    mustPresent_ = true;
+    holding_ = true;
     askForFrame();
     const std::uint64_t shown = framesShown_;
     while (framesShown_ == shown && !paused()) sleep(FRAME_WAIT_MILLISECONDS);
@@ -225,7 +225,8 @@ class WebHost final : public Host, public ToneDevice {
     } else {
       findChangedRegions(pixels_, shown_.data(), regions_);
     }
-    if (regions_.empty()) return;
+    // A frame held on screen counts as shown, changed or not.
+    if (regions_.empty() && !holding_) return;
     for (const Rect& region : regions_) {
       const Rect reach = scaler_->outputOf(region);
       scaler_->scale(pixels_, pixelTable_, reach, out, pitch);
@@ -238,7 +239,7 @@ class WebHost final : public Host, public ToneDevice {
       kelmoran_put(out, width, height, 0, 0, width, height);
     }
     std::memcpy(shown_.data(), pixels_, shown_.size());
-    mustPresent_ = false;
+    mustPresent_ = holding_ = false;
     ++framesShown_;
   }
   void resized() {
@@ -303,7 +304,8 @@ class WebHost final : public Host, public ToneDevice {
   std::vector<std::uint32_t> picture_;  // the canvas's pixels
   int pictureWidth_ = 0, pictureHeight_ = 0;
   std::vector<Rect> regions_;
-  bool mustPresent_ = true;
+  bool mustPresent_ = true;  // the whole canvas at the next animation frame
+  bool holding_ = false;     // a frame to hold waits for the next animation frame
   bool frameAsked_ = false;
   std::uint64_t framesShown_ = 0;
   IdleWatch idleWatch_;
