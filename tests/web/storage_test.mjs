@@ -1,6 +1,7 @@
 // The player's hi.dat in the browser's storage (IndexedDB): a name entered in
-// a real game survives a reload, and a write the browser refuses ends with the
-// game's error and leaves the stored table whole.
+// a real game (the keypad's digits in it, whatever NumLock says) survives a
+// reload, and a write the browser refuses ends with the game's error and
+// leaves the stored table whole.
 // Usage: node storage_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
 import {closeChromium, eventually, launchChromium, pause, runCases, serveSite, wellDarkness}
@@ -53,14 +54,24 @@ const failed = await runCases([
   ["a name entered after a game is stored, and is there after a reload", async () => {
     await playToNamePrompt(LOW_TABLE);
     await page.keyboard.type("Tester");
+    // The keypad's digits, with NumLock off (the key says ArrowLeft) and on.
+    const session = await page.createCDPSession();
+    for (const [key, keyCode] of [["ArrowLeft", 37], ["2", 98]]) {
+      for (const type of ["rawKeyDown", "keyUp"]) {
+        await session.send("Input.dispatchKeyEvent",
+                           {type, key, code: key === "2" ? "Numpad2" : "Numpad4",
+                            windowsVirtualKeyCode: keyCode, location: 3});
+      }
+    }
+    await session.detach();
     await page.keyboard.press("Enter");
-    assert.ok(await eventually(async () => /^Tester {14}1 /.test((await storedFiles())["hi.dat"]),
+    assert.ok(await eventually(async () => /^Tester42 {12}1 /.test((await storedFiles())["hi.dat"]),
                                5000), "the new table was not stored");
     assert.deepEqual(Object.keys(await storedFiles()), ["hi.dat"]);
     await reloadAndStart();
     assert.ok(await eventually(() => page.evaluate(
       () => FS.analyzePath("/play/hi.dat").exists &&
-            String.fromCharCode(...FS.readFile("/play/hi.dat")).startsWith("Tester")), 5000),
+            String.fromCharCode(...FS.readFile("/play/hi.dat")).startsWith("Tester42")), 5000),
               "the game did not read the stored table");
   }],
   ["a write the browser refuses gives Disk full and keeps the stored table", async () => {
