@@ -108,8 +108,8 @@ class SdlHost final : public Host {
     return pixels_ != nullptr && presenter_ && presenter_->changed(pixels_);
   }
   void presentIfDue();
-  // Shows what changed, paced from the last presentation; false when nothing had.
-  bool present();
+  // Shows what changed and sets when the next presentation is due.
+  void present();
   // Handles events until the deadline (SDL performance counter), or only until
   // the first event.
   void waitUntil(Uint64 deadline, bool untilEvent);
@@ -419,14 +419,15 @@ void SdlHost::presentIfDue() {
   if (window_ != nullptr && now() >= nextFrame_ && frameChanged()) present();
 }
 
-bool SdlHost::present() {
-  if (window_ == nullptr || pixels_ == nullptr) return false;
+void SdlHost::present() {
+  if (window_ == nullptr || pixels_ == nullptr) return;
   // Paced from the moment the last presentation was pushed, before a wait for
   // vsync: that wait returns at the refresh, and the next push is due just
   // before the next one.
-  if (!presenter_->present(pixels_)) return false;
-  nextFrame_ = presenter_->pushedAt() + framePeriod_;
-  return true;
+  // Nothing changed, or there was nowhere to draw (the next try comes a
+  // display period on, so that a poll never spins on a frame it cannot show).
+  nextFrame_ =
+      presenter_->present(pixels_) ? presenter_->pushedAt() + framePeriod_ : now() + framePeriod_;
 }
 
 void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
@@ -482,7 +483,7 @@ void SdlHost::holdFrame() {
   // The paint before keeps its display frame, then this one is shown and
   // keeps its own; a paint that changed nothing is held as long.
   waitUntil(nextFrame_, false);
-  if (!present()) nextFrame_ = now() + framePeriod_;
+  present();
   waitUntil(nextFrame_, false);
 }
 
