@@ -29,12 +29,17 @@ inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// Files of a target live in a directory of its own, made once per process.
+// Files of a target live in a directory of its own, made once per process
+// and removed at its end.
 inline void enterScratchDirectory() {
+  static char directory[] = "/tmp/kelmoran-fuzz-XXXXXX";
   static bool entered = false;
   if (entered) return;
-  char pattern[] = "/tmp/kelmoran-fuzz-XXXXXX";
-  require(mkdtemp(pattern) != nullptr && chdir(pattern) == 0, "a scratch directory");
+  require(mkdtemp(directory) != nullptr && chdir(directory) == 0, "a scratch directory");
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  });
   entered = true;
 }
 
