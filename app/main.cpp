@@ -12,6 +12,7 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_host.h"
 #else
+#include "app/settings.h"
 #include "platform/sdl/sdl_host.h"
 #endif
 #include "runtime/screen.h"
@@ -84,14 +85,7 @@ int main(int argc, char** argv) {
     host = platform::openWebHost();
 #else
     enterPlayDirectory();
-    platform::SdlHostOptions hostOptions;
-    hostOptions.scale = options->scale;
-    hostOptions.fullscreen = options->fullscreen;
-    hostOptions.volume = options->volume;
-    hostOptions.mute = options->mute;
-    hostOptions.renderer = options->renderer;
-    hostOptions.shape = {options->squarePixels, options->integerScale};
-    host = platform::openSdlHost(hostOptions);
+    host = platform::openSdlHost(windowOptions(argc, argv, settingsFile()));
 #endif
   } catch (const std::runtime_error& e) {
     std::cerr << "kelmoran: " << e.what() << '\n';

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -26,21 +27,37 @@ struct Option {
   std::function<std::string(Options&, const std::string&)> apply;
 };
 
-auto flag(bool Options::*field) {
+// The record that holds a field of an option: the options, the window's, or
+// the picture's shape.
+template <class Record>
+Record& in(Options& options) {
+  if constexpr (std::is_same_v<Record, Options>) {
+    return options;
+  } else if constexpr (std::is_same_v<Record, platform::FrameShape>) {
+    return options.window.shape;
+  } else {
+    return options.window;
+  }
+}
+
+template <class Record>
+auto flag(bool Record::*field) {
   return [field](Options& options, const std::string&) {
-    options.*field = true;
+    in<Record>(options).*field = true;
     return std::string();
   };
 }
 
-auto text(std::string Options::*field) {
+template <class Record>
+auto text(std::string Record::*field) {
   return [field](Options& options, const std::string& value) {
-    options.*field = value;
+    in<Record>(options).*field = value;
     return std::string();
   };
 }
 
-auto wholeNumber(int Options::*field, int low, int high) {
+template <class Record>
+auto wholeNumber(int Record::*field, int low, int high) {
   return [=](Options& options, const std::string& value) {
     int number = 0;
     const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
@@ -48,8 +65,18 @@ auto wholeNumber(int Options::*field, int low, int high) {
         number > high) {
       return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     }
-    options.*field = number;
+    in<Record>(options).*field = number;
     return std::string();
+  };
+}
+
+// The window's size from the scale, over the size kept from the last run.
+auto scale() {
+  const auto number = wholeNumber(&platform::SdlHostOptions::scale, 1, MAX_SCALE);
+  return [number](Options& options, const std::string& value) {
+    const std::string wanted = number(options, value);
+    if (wanted.empty()) options.window.place.width = options.window.place.height = 0;
+    return wanted;
   };
 }
 
@@ -61,7 +88,7 @@ auto renderer() {
         {"gpu", platform::Renderer::GPU}};
     for (const auto& [name, choice] : names) {
       if (value == name) {
-        options.renderer = choice;
+        options.window.renderer = choice;
         return std::string();
       }
     }
@@ -73,18 +100,18 @@ auto renderer() {
 // --version answer at once and set nothing.
 const Option OPTIONS[] = {
     {"scale", 0, "N", Mode::WINDOW, "open the window at N times 320x240 (default 3, at most 16)",
-     wholeNumber(&Options::scale, 1, MAX_SCALE)},
+     scale()},
     {"fullscreen", 0, nullptr, Mode::WINDOW, "start in fullscreen (Alt+Enter toggles)",
-     flag(&Options::fullscreen)},
+     flag(&platform::SdlHostOptions::fullscreen)},
     {"volume", 0, "N", Mode::WINDOW, "sound volume from 0 to 100 (default 40)",
-     wholeNumber(&Options::volume, 0, 100)},
+     wholeNumber(&platform::SdlHostOptions::volume, 0, platform::sound::MAX_VOLUME)},
     {"mute", 0, nullptr, Mode::WINDOW, "start with the sound off (Alt+M toggles)",
-     flag(&Options::mute)},
+     flag(&platform::SdlHostOptions::mute)},
     {"integer-scale", 0, nullptr, Mode::WINDOW,
      "pixel-perfect: whole screen pixels, as near 4:3 as they allow",
-     flag(&Options::integerScale)},
+     flag(&platform::FrameShape::integerScale)},
     {"square-pixels", 0, nullptr, Mode::WINDOW, "show 320x200 without the 4:3 stretch",
-     flag(&Options::squarePixels)},
+     flag(&platform::FrameShape::squarePixels)},
     {"renderer", 0, "PATH", Mode::WINDOW, "surface, gpu or auto (default: surface on X11)",
      renderer()},
     {"headless", 0, nullptr, Mode::ANY, "run without window or sound, on virtual time",

@@ -7,13 +7,7 @@
 #include "platform/sdl/sdl_host.h"
 
 struct Options {
-  int scale = 3;  // window size in multiples of 320 x 240
-  bool fullscreen = false;
-  int volume = 40;  // 0 ... 100
-  bool mute = false;
-  bool integerScale = false;
-  bool squarePixels = false;
-  platform::Renderer renderer = platform::Renderer::AUTO;
+  platform::SdlHostOptions window;  // the settings file's, then the command line's
   bool headless = false;
   std::string script;  // with headless
 };

@@ -40,9 +40,14 @@ fs::path homeDirectory() {
   return entry != nullptr && entry->pw_dir != nullptr ? fs::path(entry->pw_dir) : fs::path("/");
 }
 
+// An XDG base directory: the variable's, or its default under the home.
+fs::path baseDirectory(const char* variable, const fs::path& underHome) {
+  const auto named = absoluteFromEnvironment(variable);
+  return named ? *named : homeDirectory() / underHome;
+}
+
 fs::path playerDataDirectory() {
-  const auto dataHome = absoluteFromEnvironment("XDG_DATA_HOME");
-  return (dataHome ? *dataHome : homeDirectory() / ".local" / "share") / "kelmoran";
+  return baseDirectory("XDG_DATA_HOME", ".local/share") / "kelmoran";
 }
 
 bool holdsDataFile(const fs::path& directory) {
@@ -95,6 +100,10 @@ bool enterPlayDirectory() {
     return false;
   }
   return true;
+}
+
+fs::path settingsFile() {
+  return baseDirectory("XDG_CONFIG_HOME", ".config") / "kelmoran" / "kelmoran.conf";
 }
 
 void reportDataFile(const std::string& file) {

@@ -14,6 +14,10 @@
 // the game plays somewhere else than where the program started.
 bool enterPlayDirectory();
 
+// The settings file of window runs: $XDG_CONFIG_HOME/kelmoran/kelmoran.conf,
+// by default ~/.config/kelmoran/kelmoran.conf.
+std::filesystem::path settingsFile();
+
 // The line on standard error after a run-time error raised while `file` was in
 // use: the file and the directory it was looked for in.
 void reportDataFile(const std::string& file);

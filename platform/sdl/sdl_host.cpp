@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/idle_policy.h"
 #include "platform/keymap.h"
@@ -61,6 +62,19 @@ PresentPath presentPath(Renderer renderer) {
         driver != nullptr && std::strcmp(driver, "x11") == 0 ? Renderer::SURFACE : Renderer::GPU;
   }
   return renderer == Renderer::SURFACE ? PresentPath::SURFACE : PresentPath::RENDERER;
+}
+
+// The window's centre lies on one of the displays, so that a place saved on
+// a display that has since gone is not taken.
+bool onSomeDisplay(const WindowPlace& place) {
+  const SDL_Point centre{place.x + place.width / 2, place.y + place.height / 2};
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&centre, &bounds)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 [[noreturn]] void failSdl(const char* what) {
@@ -152,6 +166,8 @@ class SdlHost final : public Host {
   std::string title_ = "Kelmoran";
   std::string notice_;
   Uint64 noticeEnds_ = 0;
+  WindowPlace windowed_;  // where the window was before fullscreen
+  std::function<void(const WindowPlace&)> closing_;
 
   int volume_ = sound::DEFAULT_VOLUME;
   bool muted_ = false;
@@ -167,14 +183,20 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
 
   // The picture's own shape: 4:3, or 320 x 200 with square pixels.
   const int pictureHeight = options.shape.squarePixels ? FRAME_HEIGHT : FRAME_WIDTH * 3 / 4;
-  windowedWidth_ = FRAME_WIDTH * options.scale;
-  windowedHeight_ = pictureHeight * options.scale;
+  const bool sized = options.place.width > 0 && options.place.height > 0;
+  windowedWidth_ = sized ? options.place.width : FRAME_WIDTH * options.scale;
+  windowedHeight_ = sized ? options.place.height : pictureHeight * options.scale;
+  windowed_ = {options.place.positioned, options.place.x, options.place.y,
+               windowedWidth_,           windowedHeight_, false};
+  if (windowed_.positioned && !onSomeDisplay(windowed_)) windowed_.positioned = false;
   fullscreen_ = options.fullscreen;
+  closing_ = options.closing;
+  const int x = windowed_.positioned ? windowed_.x : SDL_WINDOWPOS_CENTERED;
+  const int y = windowed_.positioned ? windowed_.y : SDL_WINDOWPOS_CENTERED;
   // Hidden until the presenter is made: SDL makes a window anew for an OpenGL
   // renderer, and the player (or a test looking for the window) would see the
   // first one come and go.
-  window_ = SDL_CreateWindow("Kelmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             windowedWidth_, windowedHeight_,
+  window_ = SDL_CreateWindow("Kelmoran", x, y, windowedWidth_, windowedHeight_,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                  (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr) failSdl("cannot open the window");
@@ -406,6 +428,8 @@ void SdlHost::toggleFullscreen() {
   if (window_ == nullptr) return;
   if (!fullscreen_) {
     SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    windowed_.positioned = true;
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(window_, 0);
@@ -497,12 +521,28 @@ void SdlHost::writeOutput(std::string_view bytes) {
 }
 
 void SdlHost::restoreDisplay() {
+  if (window_ != nullptr && closing_) {
+    WindowPlace place = windowed_;
+    if (!fullscreen_) {
+      SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+      SDL_GetWindowPosition(window_, &place.x, &place.y);
+      place.positioned = true;
+    }
+    place.width = windowedWidth_;
+    place.height = windowedHeight_;
+    place.fullscreen = fullscreen_;
+    std::exchange(closing_, nullptr)(place);
+  }
   presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
 }
 
 }  // namespace
+
+bool isKeyName(const std::string& name) {
+  return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+}
 
 std::unique_ptr<Host> openSdlHost(const SdlHostOptions& options) {
   return std::make_unique<SdlHost>(options);

@@ -85,6 +85,8 @@ cmp -s "$place/klmoran.bin" "$SOURCE/data/klmoran.bin" || fail "klmoran.bin not 
 [ "$(ls -A "$place")" = $'hi.dat\nklmoran.bin' ] || fail "left in $place: $(ls -A "$place")"
 [ "$(stat -c %s "$scratch/elsewhere/screen.bin")" = 64000 ] || fail "no dump where it started"
 [ ! -s "$scratch/err" ] || fail "first run said: $(cat "$scratch/err")"
+# Headless runs stay the same everywhere: they never read or write settings.
+[ ! -e "$home/.config" ] || fail "a headless run made $home/.config"
 
 # The player's table is never replaced; a lost picture comes back.
 printf 'my own table\r\n' >"$place/hi.dat"

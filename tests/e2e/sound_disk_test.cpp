@@ -34,6 +34,7 @@ int runFor(const fs::path& dir, std::chrono::milliseconds time) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (dir / "audio.raw").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     // Libraries to preload into the program (see scripts/test.sh).
     if (const char* preload = getenv("KELMORAN_TEST_PRELOAD")) setenv("LD_PRELOAD", preload, 1);
     execl(KELMORAN_BINARY, KELMORAN_BINARY, static_cast<char*>(nullptr));

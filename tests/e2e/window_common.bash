@@ -41,9 +41,11 @@ start_xvfb() {
   fail "Xvfb did not start"
 }
 
-# The program's environment: no sound device, and the libraries that
+# The program's environment: no sound device, settings of its own (in
+# $scratch/config/kelmoran/kelmoran.conf), and the libraries that
 # KELMORAN_TEST_PRELOAD names preloaded (see scripts/test.sh).
-game_env=(SDL_AUDIODRIVER=dummy LD_PRELOAD="${KELMORAN_TEST_PRELOAD:-}")
+game_env=(SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$scratch/config"
+  LD_PRELOAD="${KELMORAN_TEST_PRELOAD:-}")
 
 # Waits for the program's window and gives it the focus; sets window.
 find_window() {

@@ -32,6 +32,8 @@ convert "$scratch/window.png" -crop 960x60+0+0 -format '%[fx:maxima]' info: >"$s
 [ "$(cat "$scratch/bar.txt")" = "0" ] || fail "whole factors: the top bar is not black"
 end_prompt
 
+# Without the window's size that the settings kept from the run before.
+rm -rf "$scratch/config"
 start_error_prompt --square-pixels
 sleep 0.5
 [ "$(window_size)" = "960x600" ] || fail "square pixels: the window is $(window_size)"

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The settings file in a window run on Xvfb: the window opens where the file
+# says, a place on no display is not taken, and at the end the file holds
+# where the window was, with the other settings kept; a garbled file is one
+# line on standard error and the game plays on.
+source "$(dirname "$0")/window_common.bash"
+
+conf="$scratch/config/kelmoran/kelmoran.conf"
+mkdir -p "$(dirname "$conf")"
+geometry() { # prints X,Y WIDTHxHEIGHT of the window
+  xdotool getwindowgeometry "$window" |
+    awk '/Position/ { split($2, p, ","); pos = p[1] "," p[2] } /Geometry/ { print pos, $2 }'
+}
+quit() {
+  xdotool key Escape
+  wait_for_end 20
+  [ "$game_status" -eq 0 ] || fail "exit status $game_status"
+}
+
+start_xvfb
+printf '[window]\nx = 100\ny = 60\nwidth = 640\nheight = 480\n[sound]\nvolume = 30\n' >"$conf"
+start_game
+got="$(geometry)"
+[ "$got" = "100,60 640x480" ] || fail "window at $got, not where the settings say"
+xdotool windowsize --sync "$window" 800 600
+xdotool windowmove --sync "$window" 200 120
+sleep 0.5
+quit
+grep -qx 'x = 200' "$conf" && grep -qx 'y = 120' "$conf" || fail "position not saved: $(cat "$conf")"
+grep -qx 'width = 800' "$conf" && grep -qx 'height = 600' "$conf" || fail "size not saved"
+grep -qx 'fullscreen = false' "$conf" || fail "fullscreen not saved"
+grep -qx 'volume = 30' "$conf" || fail "volume not kept"
+[ ! -s "$scratch/game-err.log" ] || fail "unexpected: $(cat "$scratch/game-err.log")"
+
+# A place on no display (a monitor that has gone) gives a centred window of
+# the saved size.
+printf '[window]\nx = 50000\ny = 40000\nwidth = 640\nheight = 480\n' >"$conf"
+start_game
+got="$(geometry)"
+[ "$got" = "320,272 640x480" ] || fail "window at $got, not centred on the 1280x1024 screen"
+quit
+
+# A garbled file: one line says what was ignored, the game plays on, and the
+# file is written whole at the end.
+printf '\x01\x02garbage\n[window]\nwidth = 640\nheight = 480\n' >"$conf"
+start_game
+got="$(geometry)"
+[ "$got" = "320,272 640x480" ] || fail "garbled file: window at $got"
+quit
+[ "$(cat "$scratch/game-err.log")" = "kelmoran: $conf: line 1 ignored, not a setting (nor any line after it that is not one)" ] ||
+  fail "garbled file said: $(cat "$scratch/game-err.log")"
+grep -qx 'width = 640' "$conf" && ! grep -q garbage "$conf" || fail "not rewritten: $(cat "$conf")"
+echo "window_settings: ok"
