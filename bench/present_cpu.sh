@@ -32,6 +32,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/de
 xvfb=$!
 while [ ! -s "$scratch/display" ]; do sleep 0.1; done
 export DISPLAY=":$(cat "$scratch/display")"
+# Settings of its own, so that the player's are neither read nor written.
+export XDG_CONFIG_HOME="$scratch/config"
 hz="$(getconf CLK_TCK)"
 
 # Starts the program in a fresh directory for the state: start STATE PATH.
