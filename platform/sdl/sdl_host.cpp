@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -166,7 +167,8 @@ class SdlHost final : public Host {
   std::string title_ = "Kelmoran";
   std::string notice_;
   Uint64 noticeEnds_ = 0;
-  WindowPlace windowed_;  // where the window was before fullscreen
+  std::map<SDL_Keycode, Keystroke> bindings_;  // extra keys for the game's keys
+  WindowPlace windowed_;                       // where the window was before fullscreen
   std::function<void(const WindowPlace&)> closing_;
 
   int volume_ = sound::DEFAULT_VOLUME;
@@ -215,6 +217,9 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
 
   tickEvent_ = SDL_RegisterEvents(1);
   pauseOnFocusLoss_ = options.pauseOnFocusLoss;
+  for (const KeyBinding& binding : options.keys) {
+    bindings_.emplace(SDL_GetKeyFromName(binding.hostKey.c_str()), binding.gameKey);
+  }
   squarePixels_ = options.shape.squarePixels;
   volume_ = options.volume;
   muted_ = options.mute;
@@ -298,7 +303,15 @@ void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
     dropText_ = true;
     return;
   }
-  const KeyPress press = mapKeyDown(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
+  KeyPress press = mapKeyDown(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
+  // A key of the settings' bindings types the game's key in place of its own,
+  // unless it is held with Ctrl, Alt or the logo key or is a key of the host.
+  const auto bound = bindings_.find(key.keysym.sym);
+  if (bound != bindings_.end() && (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0 &&
+      (press.kind == KeyPress::TEXT || press.kind == KeyPress::KEY ||
+       press.kind == KeyPress::NONE)) {
+    press = {KeyPress::KEY, bound->second};
+  }
   dropText_ = press.kind != KeyPress::TEXT;
   switch (press.kind) {
     case KeyPress::TEXT:

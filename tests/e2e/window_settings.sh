@@ -22,6 +22,10 @@ printf '[window]\nx = 100\ny = 60\nwidth = 640\nheight = 480\n[sound]\nvolume = 
 start_game
 got="$(geometry)"
 [ "$got" = "100,60 640x480" ] || fail "window at $got, not where the settings say"
+# Q is no key of the game: the attract display goes on.
+xdotool key q
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null || fail "Q ended the program without a binding"
 xdotool windowsize --sync "$window" 800 600
 xdotool windowmove --sync "$window" 200 120
 sleep 0.5
@@ -50,4 +54,12 @@ quit
 [ "$(cat "$scratch/game-err.log")" = "kelmoran: $conf: line 1 ignored, not a setting (nor any line after it that is not one)" ] ||
   fail "garbled file said: $(cat "$scratch/game-err.log")"
 grep -qx 'width = 640' "$conf" && ! grep -q garbage "$conf" || fail "not rewritten: $(cat "$conf")"
+
+# A key binding: Q stands for Esc, which ends the attract display.
+printf '[keys]\nesc = Q\n' >"$conf"
+start_game
+xdotool key q
+wait_for_end 20
+[ "$game_status" -eq 0 ] || fail "exit status $game_status after the bound key"
+grep -qx 'esc = Q' "$conf" || fail "the binding was not kept: $(cat "$conf")"
 echo "window_settings: ok"
