@@ -295,9 +295,14 @@ platform::SdlHostOptions windowOptions(int argc, const char* const* argv, const 
   Options base;
   loadSettings(file, base.window);
   auto options = std::get<Options>(parseOptions(argc, argv, base));
-  options.window.closing = [file, saved = base.window](const platform::WindowPlace& place) mutable {
-    saved.place = place;
-    saved.fullscreen = place.fullscreen;
+  options.window.closing = [file, saved = base.window](const platform::WindowEnd& end) mutable {
+    saved.place = end.place;
+    saved.fullscreen = end.place.fullscreen;
+    // The player's own choice, not that of one run's command line.
+    if (end.soundChanged) {
+      saved.volume = end.volume;
+      saved.mute = end.mute;
+    }
     saveSettings(file, saved);
   };
   return options.window;

@@ -27,6 +27,7 @@ void loadSettings(const std::filesystem::path& file, platform::SdlHostOptions& s
 bool saveSettings(const std::filesystem::path& file, const platform::SdlHostOptions& settings);
 
 // The window's options of this command line over the settings of the file;
-// the window's place at its close is saved there.
+// at the window's close, its place is saved there, and the sound's level when
+// a key changed it.
 platform::SdlHostOptions windowOptions(int argc, const char* const* argv,
                                        const std::filesystem::path& file);

@@ -169,7 +169,8 @@ class SdlHost final : public Host {
   Uint64 noticeEnds_ = 0;
   std::map<SDL_Keycode, Keystroke> bindings_;  // extra keys for the game's keys
   WindowPlace windowed_;                       // where the window was before fullscreen
-  std::function<void(const WindowPlace&)> closing_;
+  std::function<void(const WindowEnd&)> closing_;
+  bool soundChanged_ = false;  // by a key, since the start
 
   int volume_ = sound::DEFAULT_VOLUME;
   bool muted_ = false;
@@ -339,6 +340,7 @@ void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
       return;
     case KeyPress::TOGGLE_MUTE:
       muted_ = !muted_;
+      soundChanged_ = true;
       speaker_->setLevel(volume_, muted_);
       notify(muted_ ? "sound off" : "sound on");
       return;
@@ -358,6 +360,7 @@ void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
 void SdlHost::changeVolume(int step) {
   volume_ = std::clamp(volume_ + step, 0, sound::MAX_VOLUME);
   muted_ = false;
+  soundChanged_ = true;
   speaker_->setLevel(volume_, muted_);
   notify("volume " + std::to_string(volume_));
 }
@@ -544,7 +547,7 @@ void SdlHost::restoreDisplay() {
     place.width = windowedWidth_;
     place.height = windowedHeight_;
     place.fullscreen = fullscreen_;
-    std::exchange(closing_, nullptr)(place);
+    std::exchange(closing_, nullptr)({place, soundChanged_, volume_, muted_});
   }
   presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);

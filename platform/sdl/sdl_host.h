@@ -37,6 +37,15 @@ struct KeyBinding {
   friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
 };
 
+// How a window run ends, for the settings: where the window was and, when
+// the mute or volume keys changed it, the sound's level.
+struct WindowEnd {
+  WindowPlace place;
+  bool soundChanged = false;
+  int volume = 0;
+  bool mute = false;
+};
+
 struct SdlHostOptions {
   int scale = 3;  // window of scale * 320 x scale * 240, unless place has a size
   bool fullscreen = false;
@@ -48,8 +57,8 @@ struct SdlHostOptions {
   bool pauseOnFocusLoss = true;  // losing the focus or being minimised pauses
   FrameShape shape;              // square pixels, whole factors only
   std::vector<KeyBinding> keys;  // extra keys; none, so the game's keys are the PC's
-  // Told once, when the window closes, where it was.
-  std::function<void(const WindowPlace&)> closing;
+  // Told once, when the window closes, how it ends.
+  std::function<void(const WindowEnd&)> closing;
 };
 
 // Whether SDL knows this key name (for the key bindings of the settings).

@@ -231,7 +231,7 @@ TEST_F(SettingsTest, ASaveReplacesTheFileWholeAndLeavesNothingElse) {
   EXPECT_TRUE(fs::is_regular_file(fresh));
 }
 
-TEST_F(SettingsTest, TheCommandLineOverridesTheFileAndOnlyThePlaceIsSavedAtTheClose) {
+TEST_F(SettingsTest, TheCommandLineOverridesTheFileAndTheCloseSavesWhatThePlayerChanged) {
   writeFile(file,
             "[window]\nx = 10\ny = 20\nwidth = 800\nheight = 600\n[sound]\nmute = false\n"
             "volume = 30\n");
@@ -241,13 +241,18 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileAndOnlyThePlaceIsSavedAtTheCl
             "place 1 10,20 0x0\nfullscreen 1\nmute 1\nvolume 30\npause 1\ninteger 0\nsquare 0\n"
             "scale 2\nkeys\n");
   ASSERT_TRUE(window.closing);
-  window.closing({true, 300, 200, 640, 480, false});
+  // The level of --mute is this run's, not the player's.
+  window.closing({{true, 300, 200, 640, 480, false}, false, 40, true});
   std::string err;
-  const SdlHostOptions saved = load(err);
-  EXPECT_EQ(describe(saved),
+  EXPECT_EQ(describe(load(err)),
             "place 1 300,200 640x480\nfullscreen 0\nmute 0\nvolume 30\npause 1\ninteger 0\n"
             "square 0\nscale 3\nkeys\n");
   EXPECT_EQ(err, "");
+  // The volume keys' level is the player's.
+  window.closing({{false, 0, 0, 800, 600, true}, true, 70, false});
+  EXPECT_EQ(describe(load(err)),
+            "place 0 0,0 800x600\nfullscreen 1\nmute 0\nvolume 70\npause 1\ninteger 0\n"
+            "square 0\nscale 3\nkeys\n");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ got="$(geometry)"
 xdotool key q
 sleep 0.5
 kill -0 "$game_pid" 2>/dev/null || fail "Q ended the program without a binding"
+xdotool key alt+m
 xdotool windowsize --sync "$window" 800 600
 xdotool windowmove --sync "$window" 200 120
 sleep 0.5
@@ -34,6 +35,7 @@ grep -qx 'x = 200' "$conf" && grep -qx 'y = 120' "$conf" || fail "position not s
 grep -qx 'width = 800' "$conf" && grep -qx 'height = 600' "$conf" || fail "size not saved"
 grep -qx 'fullscreen = false' "$conf" || fail "fullscreen not saved"
 grep -qx 'volume = 30' "$conf" || fail "volume not kept"
+grep -qx 'mute = true' "$conf" || fail "the mute key's choice not saved"
 [ ! -s "$scratch/game-err.log" ] || fail "unexpected: $(cat "$scratch/game-err.log")"
 
 # A place on no display (a monitor that has gone) gives a centred window of
