@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "platform/sdl/sdl_host.h"
 #endif
+#include "runtime/programend.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
 
@@ -48,19 +49,14 @@ int runOn(platform::Host& host) {
   platform::setHost(&host);
   host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
   startServices();
-  // A key wait in the error report can itself end the program, hence two
-  // levels; the status is still that of the error.
-  bool reported = false;
+  // The services only raise; the end sequence runs here, once.
   try {
-    try {
-      runProgram();
-    } catch (RuntimeError& e) {
-      if (!FileInUse.empty()) reportDataFile(FileInUse);
-      reported = true;
-      return reportRuntimeError(e);
-    }
-  } catch (ProgramEnd& e) {
-    return reported ? RUNTIME_ERROR_STATUS : e.status;
+    runProgram();
+  } catch (const RuntimeError& e) {
+    if (!FileInUse.empty()) reportDataFile(FileInUse);
+    return reportRuntimeError(e);
+  } catch (const ProgramEnd& e) {
+    return finishProgram(e);
   }
 }
 

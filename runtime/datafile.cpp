@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "runtime/errors.h"
 #include "runtime/fileerrors.h"
-#include "runtime/services.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int openDataFile(const Text& name) {
   if (handle < 0) raiseRuntimeError(openErrorMessage(errno, false, name));
   if (!isRegularFile(handle)) {
     close(handle);
-    raiseRuntimeError(NOT_A_FILE_MESSAGE);
+    raiseRuntimeError(PATH_FILE_ACCESS_ERROR);
   }
   return handle;
 }

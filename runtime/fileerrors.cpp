@@ -5,14 +5,9 @@
 
 #include <cerrno>
 
-namespace {
+#include "runtime/errors.h"
 
-constexpr const char* FILE_NOT_FOUND = "File not found";
-constexpr const char* PATH_NOT_FOUND = "Path not found";
-constexpr const char* ACCESS_ERROR = NOT_A_FILE_MESSAGE;
-constexpr const char* PERMISSION_DENIED = "Permission denied";
-constexpr const char* TOO_MANY_FILES = "Too many files";
-constexpr const char* DISK_FULL = "Disk full";
+namespace {
 
 bool isLockConflict(int errorNumber) {
   return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == ETXTBSY;
@@ -38,13 +33,13 @@ bool directoryExists(const Text& name) {
 const char* openErrorMessage(int errorNumber, bool forWriting) {
   if (errorNumber == ENOTDIR || (errorNumber == ENOENT && forWriting)) return PATH_NOT_FOUND;
   if (errorNumber == ENOENT) return FILE_NOT_FOUND;
-  if (isAccessRefusal(errorNumber)) return ACCESS_ERROR;
+  if (isAccessRefusal(errorNumber)) return PATH_FILE_ACCESS_ERROR;
   if (isLockConflict(errorNumber)) return PERMISSION_DENIED;
   if (!forWriting) return FILE_NOT_FOUND;
   if (errorNumber == EMFILE || errorNumber == ENFILE || errorNumber == ENOSPC) {
     return TOO_MANY_FILES;
   }
-  return ACCESS_ERROR;
+  return PATH_FILE_ACCESS_ERROR;
 }
 
 const char* openErrorMessage(int errorNumber, bool forWriting, const Text& name) {
@@ -61,10 +56,10 @@ const char* createErrorMessage(int errorNumber, const Text& name) {
 const char* writeErrorMessage(int errorNumber) {
   if (errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG) return DISK_FULL;
   if (isLockConflict(errorNumber)) return PERMISSION_DENIED;
-  return ACCESS_ERROR;
+  return PATH_FILE_ACCESS_ERROR;
 }
 
 const char* readErrorMessage(int errorNumber) {
   if (isLockConflict(errorNumber)) return PERMISSION_DENIED;
-  return ACCESS_ERROR;
+  return PATH_FILE_ACCESS_ERROR;
 }

@@ -14,7 +14,3 @@ const char* createErrorMessage(int errorNumber, const Text& name);
 const char* writeErrorMessage(int errorNumber);
 // A read from a file that is open.
 const char* readErrorMessage(int errorNumber);
-
-// A name that leads to something other than a regular file (a directory, a
-// FIFO, a socket, a device): refused as the name of a directory always was.
-inline constexpr const char* NOT_A_FILE_MESSAGE = "Path/File access error";

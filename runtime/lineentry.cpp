@@ -7,10 +7,10 @@
 #include "platform/platform.h"
 #include "platform/scancodes.h"
 #include "runtime/console.h"
+#include "runtime/errors.h"
 #include "runtime/keyboard.h"
 #include "runtime/poll.h"
 #include "runtime/screen.h"
-#include "runtime/services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "runtime/music_parser.h"
 #include "runtime/music_state.h"
 #include "runtime/poll.h"
-#include "runtime/services.h"
+#include "runtime/errors.h"
 
 MusicSettings musicSettings;
 NoteQueue noteQueue;

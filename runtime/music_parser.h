@@ -41,8 +41,6 @@ inline constexpr std::uint32_t TIMER_CLOCK = 1193180;
 // Rests and gaps: about 66 kHz, which nobody hears.
 inline constexpr std::uint16_t SILENT_DIVISOR = 18;
 
-inline constexpr const char* ILLEGAL_FUNCTION_CALL = "Illegal function call";
-
 enum class MusicStep : std::uint8_t {
   END,      // the string is used up
   COMMAND,  // a command went through: new settings, and 0, 1 or 2 entries to queue

@@ -2,7 +2,7 @@
 #include "runtime/poll.h"
 
 #include "platform/platform.h"
-#include "runtime/services.h"
+#include "runtime/errors.h"
 
 void pollHost() {
   platform::Host& host = platform::host();

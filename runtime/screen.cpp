@@ -12,8 +12,9 @@
 
 #include "platform/platform.h"
 #include "runtime/datafile.h"
+#include "runtime/errors.h"
 #include "runtime/fileerrors.h"
-#include "runtime/services.h"
+#include "runtime/texts.h"
 
 std::array<std::uint8_t, SCREEN_BYTES> Screen{};
 TextCursor textCursor;
@@ -184,7 +185,7 @@ void fillBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
 // Corners off the screen are refused as putImage refuses them: the game never
 // does it, and it keeps an image no larger than the screen.
 Image captureImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
-  if (!onScreen(x1, y1) || !onScreen(x2, y2)) raiseRuntimeError("Illegal function call");
+  if (!onScreen(x1, y1) || !onScreen(x2, y2)) raiseRuntimeError(ILLEGAL_FUNCTION_CALL);
   const int left = std::min(x1, x2), top = std::min(y1, y2);
   const int width = std::abs(x2 - x1) + 1, height = std::abs(y2 - y1) + 1;
   Image image;
@@ -202,7 +203,7 @@ void putImage(std::int16_t x, std::int16_t y, const Image& image, PutMode mode) 
   const bool fits = width >= 1 && height >= 1 && x >= 0 && y >= 0 && x + width <= SCREEN_WIDTH &&
                     y + height <= SCREEN_HEIGHT &&
                     image.pixels.size() >= static_cast<std::size_t>(width * height);
-  if (!fits) raiseRuntimeError("Illegal function call");
+  if (!fits) raiseRuntimeError(ILLEGAL_FUNCTION_CALL);
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* from = &image.pixels[static_cast<std::size_t>(row * width)];
     std::uint8_t* to = pixelAt(x, y + row);
@@ -258,7 +259,7 @@ class RegionFill {
       pendingRuns.push_back(Run{static_cast<std::int16_t>(left), static_cast<std::int16_t>(right),
                                 static_cast<std::int16_t>(y)});
     } catch (const std::bad_alloc&) {
-      raiseRuntimeError("Out of memory");
+      raiseRuntimeError(OUT_OF_MEMORY);
     }
   }
 
@@ -336,14 +337,14 @@ void loadScreenImage(const Text& fileName) {
   close(fd);
   if (headerRead < 0 || dataRead < 0) raiseRuntimeError(readErrorMessage(readError));
   if (headerRead < static_cast<long>(IMAGE_HEADER_BYTES) || dataRead < static_cast<long>(length))
-    raiseRuntimeError("Bad file mode");
+    raiseRuntimeError(BAD_FILE_MODE);
   std::copy_n(data.begin(), std::min<std::size_t>(length, SCREEN_BYTES), Screen.begin());
   FileInUse.clear();
 }
 
 void setTextCursor(std::int16_t row, std::int16_t column) {
   if (row < 1 || row > TEXT_ROWS || column < 1 || column > TEXT_COLUMNS)
-    raiseRuntimeError("Illegal function call");
+    raiseRuntimeError(ILLEGAL_FUNCTION_CALL);
   textCursor = TextCursor{row, column};
 }
 

@@ -17,16 +17,15 @@
 #include <cstdlib>
 
 #include "runtime/datafile.h"
+#include "runtime/errors.h"
 #include "runtime/fileerrors.h"
 #include "runtime/rewrite.h"
-#include "runtime/services.h"
 
 namespace {
 
 constexpr std::size_t BUFFER_BYTES = 512;
 constexpr int END_OF_FILE_BYTE = 26;
 constexpr mode_t NEW_FILE_MODE = 0644;
-constexpr const char* PERMISSION_DENIED = "Permission denied";
 // Names to try for a new file that another program's clean-up may take before
 // it is locked.
 constexpr int NEW_FILE_TRIES = 8;
@@ -208,7 +207,7 @@ void openForWriting(const Text& name) {
     return;
   }
   struct stat old {};
-  if (fstat(oldFile, &old) != 0 || !S_ISREG(old.st_mode)) failWith(NOT_A_FILE_MESSAGE);
+  if (fstat(oldFile, &old) != 0 || !S_ISREG(old.st_mode)) failWith(PATH_FILE_ACCESS_ERROR);
   if (!claimLock(oldFile, F_WRLCK)) failWith(PERMISSION_DENIED);
   removeLeftovers(target);
   if (!renameKeepsAll(old, target) || !createNewFile(name, target, &old)) {
@@ -217,7 +216,7 @@ void openForWriting(const Text& name) {
 }
 
 Text readLine() {
-  if (peekByte() < 0) raiseRuntimeError("Input past end of file");
+  if (peekByte() < 0) raiseRuntimeError(INPUT_PAST_END);
   constexpr auto FULL = static_cast<std::size_t>(TEXT_LIMIT);
   Text line;
   // Every byte taken counts, the dropped zero bytes too, so that a line of

@@ -1,8 +1,10 @@
 // Texts and numbers written as text.
+#include "runtime/texts.h"
+
 #include <cstdlib>
 #include <string>
 
-#include "runtime/services.h"
+#include "runtime/errors.h"
 
 namespace {
 
@@ -97,14 +99,14 @@ std::int16_t textLength(const Text& t) {
 }
 
 Text subText(const Text& t, std::int16_t start, std::int16_t count) {
-  if (start < 1 || count < 0) raiseRuntimeError("Illegal function call");
+  if (start < 1 || count < 0) raiseRuntimeError(ILLEGAL_FUNCTION_CALL);
   const auto first = static_cast<std::size_t>(start - 1);
   if (first >= t.size()) return Text();
   return t.substr(first, static_cast<std::size_t>(count));
 }
 
 Text leftText(const Text& t, std::int16_t count) {
-  if (count < 0) raiseRuntimeError("Illegal function call");
+  if (count < 0) raiseRuntimeError(ILLEGAL_FUNCTION_CALL);
   return t.substr(0, static_cast<std::size_t>(count));
 }
 
@@ -114,13 +116,13 @@ Text trimLeadingBlanks(const Text& t) {
 }
 
 Text charText(std::int16_t code) {
-  if (code < 0 || code > 255) raiseRuntimeError("Illegal function call");
+  if (code < 0 || code > 255) raiseRuntimeError(ILLEGAL_FUNCTION_CALL);
   return Text(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
 
 Text joinText(const Text& a, const Text& b) {
   if (a.size() + b.size() > static_cast<std::size_t>(TEXT_LIMIT)) {
-    raiseRuntimeError("Illegal function call");
+    raiseRuntimeError(ILLEGAL_FUNCTION_CALL);
   }
   return a + b;
 }

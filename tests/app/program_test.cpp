@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/board.h"
+#include "runtime/programend.h"
 #include "scores/highscores.h"
 #include "view/tiles.h"
 #include "view/view_support.h"
@@ -39,7 +40,7 @@ class ProgramTest : public view_test::ScriptedFixture {
     try {
       runProgram();
     } catch (const ProgramEnd& end) {
-      return end.status;
+      return finishProgram(end);
     }
   }
 

@@ -7,6 +7,7 @@
 
 #include "platform/scancodes.h"
 #include "runtime/screen.h"
+#include "support/runtime_error.h"
 #include "support/timed_host.h"
 
 namespace {
@@ -242,7 +243,7 @@ class BreakTest : public LineEntryTest, public ::testing::WithParamInterface<Bre
 TEST_P(BreakTest, EndsTheProgramAfterTheLine) {
   setTextCursor(4, 1);
   typeLater(typed("abc") + std::vector{HOME, INSERT, GetParam().key} + typed("zz"));
-  EXPECT_THROW(inputLine(), ProgramEnd);
+  EXPECT_TRUE(endsProgram([] { inputLine(); }));
   EXPECT_EQ(host.output(), "*Break*");
   EXPECT_TRUE(showsText(4, 1, "abc*Break*"));
   EXPECT_TRUE(host.displayRestored());

@@ -290,7 +290,7 @@ TEST_F(HostFixture, EndProgramCompletesAnOpenRewrite) {
     endProgram();
     ADD_FAILURE() << "endProgram returned";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(finishProgram(end), 0);
   }
   EXPECT_TRUE(host.displayRestored());
   openForReading(name);
@@ -300,7 +300,7 @@ TEST_F(HostFixture, EndProgramCompletesAnOpenRewrite) {
 }
 
 TEST_F(HostFixture, BreakWritesBreakAndEnds) {
-  EXPECT_THROW(breakProgram(), ProgramEnd);
+  EXPECT_TRUE(endsProgram(breakProgram));
   EXPECT_EQ(host.output(), "*Break*");
   EXPECT_TRUE(host.displayRestored());
 }
@@ -309,8 +309,8 @@ TEST_F(HostFixture, BreakWritesBreakAndEnds) {
 
 TEST_F(HostFixture, QuitRequestEndsThePollingServices) {
   host.requestQuit();
-  EXPECT_THROW(pollKey(), ProgramEnd);
-  EXPECT_THROW(clockSeconds(), ProgramEnd);
+  EXPECT_TRUE(endsProgram([] { pollKey(); }));
+  EXPECT_TRUE(endsProgram([] { clockSeconds(); }));
   EXPECT_TRUE(host.displayRestored());
 }
 

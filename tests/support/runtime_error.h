@@ -4,7 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "runtime/services.h"
+#include "runtime/errors.h"
+#include "runtime/programend.h"
 
 // The message of the run-time error that the call raises, or "" when it raises none.
 inline std::string errorOf(const std::function<void()>& call) {
@@ -14,4 +15,16 @@ inline std::string errorOf(const std::function<void()>& call) {
     return error.message;
   }
   return "";
+}
+
+// Whether the call ends the program; if so, the end sequence runs after it, as
+// main runs it.
+inline bool endsProgram(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ProgramEnd& end) {
+    finishProgram(end);
+    return true;
+  }
+  return false;
 }

@@ -1,0 +1,88 @@
+// The end of the program, after a service raised it.
+#include "runtime/programend.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "runtime/console.h"
+#include "runtime/music.h"
+#include "runtime/textfile.h"
+
+namespace {
+
+constexpr const char* MODULE_NAME = "KELMORAN";
+
+// The pause before the key that ends an error report, so that a key still held
+// from the game does not skip the message.
+constexpr std::int32_t PROMPT_PAUSE_HUNDREDTHS = 50;
+
+char hexDigit(unsigned value) {
+  return "0123456789ABCDEF"[value & 15u];
+}
+
+std::string hexWord(std::uint16_t word) {
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4)
+    text += hexDigit(static_cast<unsigned>(word >> shift));
+  return text;
+}
+
+// One turn of the prompt's waits. A closed window ends the wait: the stop
+// sequence is already under way, so it just goes on to its end.
+bool promptTurn() {
+  platform::host().poll();
+  return !platform::host().quitRequested();
+}
+
+void promptForKey() {
+  platform::Host& host = platform::host();
+  writeConsole("\nHit any key to return to system");
+  const std::int32_t start = host.clockHundredths();
+  auto paused = [&] {
+    const std::int32_t passed = (host.clockHundredths() - start + platform::HUNDREDTHS_PER_DAY) %
+                                platform::HUNDREDTHS_PER_DAY;
+    return passed >= PROMPT_PAUSE_HUNDREDTHS;
+  };
+  while (!paused()) {
+    if (!promptTurn()) return;
+    host.idle();
+  }
+  host.keys().clear();
+  for (;;) {
+    if (!promptTurn()) return;
+    platform::Keystroke key;
+    if (host.keys().pop(key)) break;
+    host.idle();
+  }
+  writeConsole("\n");
+}
+
+// From the closing of the files on: what a run-time error and a break share.
+void stopSequence() {
+  closeAllFiles();
+  endMusic();
+  if (!platform::host().consoleRedirected()) promptForKey();
+  platform::host().restoreDisplay();
+}
+
+}  // namespace
+
+int finishProgram(const ProgramEnd& end) {
+  if (end.byBreak) {
+    writeConsole("*Break*");
+    stopSequence();
+  } else {
+    closeAllFiles();
+    endMusic();
+    platform::host().restoreDisplay();
+  }
+  return end.status;
+}
+
+int reportRuntimeError(const RuntimeError& error) {
+  writeConsole("\n" + error.message + " in module " + MODULE_NAME + " at address " +
+               hexWord(error.segment) + ":" + hexWord(error.offset) + "\n");
+  stopSequence();
+  return RUNTIME_ERROR_STATUS;
+}
