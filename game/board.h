@@ -1,4 +1,6 @@
-// The well, its two companion grids for the chain search, and the game-wide state.
+// The game record: the well, its two companion grids for the chain search, and
+// the game-wide state. A leaf, which view/ and scores/ read without the game's
+// logic.
 #pragma once
 
 #include <array>
@@ -31,8 +33,6 @@ struct GameStateRecord {
   std::int16_t playing = 0;
   std::int16_t gameOver = 0;
   std::int16_t pieceColour = 0;
-  std::int16_t tickerIndex = 0;
-  double tickerTime = 0;
 };
 
 extern Grid Board;

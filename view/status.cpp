@@ -7,6 +7,8 @@
 #include "runtime/services.h"
 #include "scores/highscores.h"
 
+TickerRecord Ticker;
+
 namespace {
 // The clock restarts at 0 at midnight.
 constexpr double SECONDS_PER_DAY = 86400.0;
@@ -21,20 +23,24 @@ void drawStatusLines() {
   printItems({Text("LEVEL  :"), wrapAdd(GameState.colourCount, -1)}, true);
 }
 
+void resetTicker() {
+  Ticker = TickerRecord{};
+}
+
 void updateTicker() {
   const double t = clockSeconds();
-  double elapsed = t - GameState.tickerTime;
+  double elapsed = t - Ticker.time;
   // A reading below the last one was taken after midnight.
   if (elapsed < 0) elapsed += SECONDS_PER_DAY;
   if (elapsed < TICKER_INTERVAL) return;
-  GameState.tickerTime = clockSeconds();
-  const std::int16_t n = wrapAdd(GameState.tickerIndex, 1);
-  const HighScoreEntry& entry = HighScoreTable[static_cast<std::size_t>(GameState.tickerIndex)];
+  Ticker.time = clockSeconds();
+  const std::int16_t n = wrapAdd(Ticker.index, 1);
+  const HighScoreEntry& entry = HighScoreTable[static_cast<std::size_t>(Ticker.index)];
   setTextCursor(16, 13);
   printItems({n, Text(") "), entry.name, Text(" ")}, true);
   setTextCursor(17, 14);
   printItems({Text("Level : "), entry.level}, true);
   setTextCursor(18, 14);
   printItems({Text("Score : "), entry.score}, true);
-  GameState.tickerIndex = static_cast<std::int16_t>(n % 10);
+  Ticker.index = static_cast<std::int16_t>(n % 10);
 }

@@ -10,6 +10,7 @@
 #include "game/board.h"
 #include "runtime/programend.h"
 #include "scores/highscores.h"
+#include "view/status.h"
 #include "view/tiles.h"
 #include "view/view_support.h"
 
@@ -26,6 +27,7 @@ class ProgramTest : public view_test::ScriptedFixture {
   void SetUp() override {
     ScriptedFixture::SetUp();
     resetGameRecords();
+    resetTicker();
     HighScoreTable.fill({});
     std::filesystem::copy_file(std::filesystem::path(KELMORAN_SOURCE_DIR) / "data" / "hi.dat",
                                "hi.dat");

@@ -16,6 +16,7 @@
 #include "runtime/music.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "view/status.h"
 #include "view/tiles.h"
 
 namespace {
@@ -147,6 +148,7 @@ class GameTest : public ::testing::Test {
     startServices();
     setGraphicsMode();
     resetGameRecords();
+    resetTicker();
     buildTileSet();
     clearScreen();
     buildPieceShapes();

@@ -5,6 +5,7 @@
 
 #include "game/board.h"
 #include "support/host_fixture.h"
+#include "view/status.h"
 #include "view/tiles.h"
 
 namespace {
@@ -61,6 +62,7 @@ class ResolveTest : public HostFixture {
   void SetUp() override {
     HostFixture::SetUp();
     resetGameRecords();
+    resetTicker();
     buildTileSet();
     fillBox(0, 0, 87, 167, 0);
   }
@@ -154,6 +156,7 @@ TEST_F(ResolveTest, ChainRuleClearsGroupsThatSpanTheWell) {
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.name);
     resetGameRecords();
+    resetTicker();
     fillBox(0, 0, 87, 167, 0);
     lay(bottom(c.before));
     play(2, c.blocksLeft, 0);
@@ -230,6 +233,7 @@ TEST_F(ResolveTest, BombRemovesEveryBlockOfTheCodeBelowIt) {
   for (const BombCase& c : cases) {
     SCOPED_TRACE(c.name);
     resetGameRecords();
+    resetTicker();
     fillBox(0, 0, 87, 167, 0);
     lay(bottom(c.before));
     play(2, 100, 0);

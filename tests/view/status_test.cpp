@@ -76,6 +76,7 @@ class TickerTest : public view_test::ScriptedFixture {
   void SetUp() override {
     ScriptedFixture::SetUp();
     resetGameRecords();
+    resetTicker();
     for (int i = 0; i < 10; ++i) {
       HighScoreEntry& entry = HighScoreTable[static_cast<std::size_t>(i)];
       entry.name = "Player " + std::string(1, static_cast<char>('A' + i));
@@ -104,19 +105,19 @@ class TickerTest : public view_test::ScriptedFixture {
 TEST_F(TickerTest, ShowsTheFirstEntryAtOnceAndThenWaitsItsInterval) {
   updateTicker();
   EXPECT_EQ(rows(), entryRows(1, "Player A", "1", "09000"));
-  EXPECT_EQ(GameState.tickerIndex, 1);
-  EXPECT_NEAR(GameState.tickerTime, 43200.0, 0.1);
+  EXPECT_EQ(Ticker.index, 1);
+  EXPECT_NEAR(Ticker.time, 43200.0, 0.1);
 
   setGraphicsMode();
   wait(1.3);
   updateTicker();
   EXPECT_EQ(textAt(16, 1, 40), std::string(40, ' '));
-  EXPECT_EQ(GameState.tickerIndex, 1);
+  EXPECT_EQ(Ticker.index, 1);
 
   wait(0.3);
   updateTicker();
   EXPECT_EQ(rows(), entryRows(2, "Player B", "2", "08900"));
-  EXPECT_EQ(GameState.tickerIndex, 2);
+  EXPECT_EQ(Ticker.index, 2);
 }
 
 TEST_F(TickerTest, CyclesThroughTheTenEntries) {
@@ -124,7 +125,7 @@ TEST_F(TickerTest, CyclesThroughTheTenEntries) {
     updateTicker();
     wait(1.6);
   }
-  EXPECT_EQ(GameState.tickerIndex, 0);
+  EXPECT_EQ(Ticker.index, 0);
   EXPECT_EQ(rows(), entryRows(10, "Player J", "1", "08100"));
   EXPECT_EQ(view_test::characterAt(16, 39), ' ');
   // Entry 1 after entry 10 ends a column earlier; column 39 keeps its blank.
@@ -154,15 +155,15 @@ TEST_F(TickerTest, KeepsGoingAcrossMidnight) {
   view_test::ScriptedHost late(86399.0);
   platform::setHost(&late);
   updateTicker();
-  ASSERT_EQ(GameState.tickerIndex, 1);
+  ASSERT_EQ(Ticker.index, 1);
   // The clock restarts from 0: one second later it reads about 0.
   late.advance(1'000'000);
   updateTicker();
-  EXPECT_EQ(GameState.tickerIndex, 1);
+  EXPECT_EQ(Ticker.index, 1);
   late.advance(700'000);
   updateTicker();
-  EXPECT_EQ(GameState.tickerIndex, 2);
-  EXPECT_LT(GameState.tickerTime, 1.0);
+  EXPECT_EQ(Ticker.index, 2);
+  EXPECT_LT(Ticker.time, 1.0);
   platform::setHost(&host);
 }
 
