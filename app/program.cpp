@@ -21,7 +21,7 @@ void startUp() {
   GameState.colourCount = 2;
   buildTileSet();
   loadScreenImage("klmoran.bin");
-  fillBox(0, 0, 88, 168, 0);
+  clearWellAndBorder();
   seedRandom(clockSeconds());
   loadHighScores();
   buildPieceShapes();
@@ -37,8 +37,7 @@ void layOutAttractBoard() {
   }
   for (std::int16_t r = 0; r < WELL_ROWS; ++r) {
     for (std::int16_t c = 0; c < WELL_COLUMNS; ++c) {
-      Board(r, c) =
-          readPixel(static_cast<std::int16_t>(8 * c + 2), static_cast<std::int16_t>(8 * r + 2));
+      Board(r, c) = cellColour(r, c);
     }
   }
 }

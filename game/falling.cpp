@@ -7,7 +7,6 @@
 #include "game/resolve.h"
 #include "game/roll.h"
 #include "game/shapes.h"
-#include "runtime/screen.h"
 #include "runtime/services.h"
 #include "view/status.h"
 #include "view/tiles.h"
@@ -76,11 +75,18 @@ std::int16_t rollColour() {
   return wrapAdd(roll(colourChoices()), 1);
 }
 
-void spawnNextPiece(FallingPiece& piece) {
+// A new piece at the top of the well; its rotation is the last piece's.
+void startPiece(FallingPiece& piece) {
   piece.pieceType = roll(7);
   piece.row = 0;
   piece.column = SPAWN_COLUMN;
   GameState.pieceColour = rollColour();
+}
+
+// The first piece of a game is always a coloured one; the later ones may turn
+// into a stone or a bomb.
+void spawnNextPiece(FallingPiece& piece) {
+  startPiece(piece);
   if (rareRoll()) GameState.pieceColour = STONE;
   if (rareRoll()) {
     piece.pieceType = BOMB_SHAPE;
@@ -150,9 +156,8 @@ void redraw(const FallingPiece& piece) {
 }
 
 void startGame(FallingPiece& piece) {
-  fillBox(0, 0, 87, 167, 0);
-  drawLine(88, 0, 88, 168, BORDER_COLOUR);
-  drawLine(0, 168, 88, 168, BORDER_COLOUR);
+  clearWell();
+  drawWellBorder();
   GameState.gameOver = 0;
   GameState.colourCount = 2;
   GroupLabels.clear();
@@ -162,10 +167,7 @@ void startGame(FallingPiece& piece) {
   piece.rotation = 0;
   piece.dropping = false;
   piece.lastFallTime = clockSeconds();
-  piece.pieceType = roll(7);
-  piece.row = 0;
-  piece.column = SPAWN_COLUMN;
-  GameState.pieceColour = rollColour();
+  startPiece(piece);
   drawStatusLines();
 }
 
@@ -183,5 +185,5 @@ void runGame() {
     actOnKey(piece, pollKey());
     redraw(piece);
   } while (GameState.gameOver != 1);
-  fillBox(0, 0, 87, 167, 0);
+  clearWell();
 }

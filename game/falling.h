@@ -6,6 +6,5 @@
 // FALL_INTERVAL is the single-precision 0.2, widened.
 inline constexpr double FALL_INTERVAL = static_cast<double>(0.2f);
 inline constexpr std::int16_t SPAWN_COLUMN = 4;
-inline constexpr std::int16_t BORDER_COLOUR = 183;
 
 void runGame();

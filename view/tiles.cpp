@@ -6,27 +6,36 @@ std::array<Image, 18> TileSet;
 
 namespace {
 
+constexpr std::int16_t CELL_PIXELS = 8;
+// A tile's last pixel: a framed 7 x 7 square, with a black gap to the next cell.
+constexpr std::int16_t TILE_LAST = CELL_PIXELS - 2;
+// The point inside a cell that is read back and where fills start.
+constexpr std::int16_t SAMPLE_OFFSET = 2;
+// The border's column and row, just outside the cells.
+constexpr std::int16_t BORDER_X = CELL_PIXELS * WELL_COLUMNS;
+constexpr std::int16_t BORDER_Y = CELL_PIXELS * WELL_ROWS;
+
 constexpr std::int16_t FRAME_COLOUR = 24;
 constexpr std::int16_t BOMB_EDGE = 4;
 constexpr std::int16_t BOMB_CORE = 40;
 
-// The point of the fills: inside cell (r, 10), where a cleared group meets the right wall.
-constexpr std::int16_t PAINT_X = 82;
-
-std::int16_t cellX(std::int16_t c) {
-  return static_cast<std::int16_t>(8 * c);
+constexpr std::int16_t cellX(std::int16_t c) {
+  return static_cast<std::int16_t>(CELL_PIXELS * c);
 }
-std::int16_t cellY(std::int16_t r) {
-  return static_cast<std::int16_t>(8 * r);
+constexpr std::int16_t cellY(std::int16_t r) {
+  return static_cast<std::int16_t>(CELL_PIXELS * r);
 }
 
 // x + d on screen coordinates, which stay far from the 16-bit limits.
-std::int16_t at(std::int16_t x, int d) {
+constexpr std::int16_t at(std::int16_t x, int d) {
   return static_cast<std::int16_t>(x + d);
 }
 
+// The point of the fills: inside the last column, where a cleared group meets the right wall.
+constexpr std::int16_t PAINT_X = at(cellX(WELL_COLUMNS - 1), SAMPLE_OFFSET);
+
 Image captureTile() {
-  return captureImage(0, 0, 7, 7);
+  return captureImage(0, 0, CELL_PIXELS - 1, CELL_PIXELS - 1);
 }
 
 // A rectangle relative to a cell's top-left corner.
@@ -64,9 +73,9 @@ constexpr ClosedEdgeShape CLOSED_EDGES[4] = {
 
 void buildTileSet() {
   for (std::int16_t n = 0; n <= 15; ++n) {
-    fillBox(0, 0, 6, 6, n);
-    drawBox(0, 0, 6, 6, FRAME_COLOUR);
-    if (n == 0) drawBox(0, 0, 6, 6, 0);
+    fillBox(0, 0, TILE_LAST, TILE_LAST, n);
+    drawBox(0, 0, TILE_LAST, TILE_LAST, FRAME_COLOUR);
+    if (n == 0) drawBox(0, 0, TILE_LAST, TILE_LAST, 0);
     TileSet[static_cast<std::size_t>(n)] = captureTile();
   }
   clearScreen();
@@ -77,8 +86,25 @@ void buildTileSet() {
   drawLine(0, 0, 6, 6, BOMB_CORE);
   drawLine(6, 0, 0, 6, BOMB_CORE);
   TileSet[BOMB] = captureTile();
-  fillBox(0, 0, 6, 6, FRAME_COLOUR);
+  fillBox(0, 0, TILE_LAST, TILE_LAST, FRAME_COLOUR);
   TileSet[STONE] = captureTile();
+}
+
+void clearWell() {
+  fillBox(0, 0, BORDER_X - 1, BORDER_Y - 1, 0);
+}
+
+void clearWellAndBorder() {
+  fillBox(0, 0, BORDER_X, BORDER_Y, 0);
+}
+
+void drawWellBorder() {
+  drawLine(BORDER_X, 0, BORDER_X, BORDER_Y, BORDER_COLOUR);
+  drawLine(0, BORDER_Y, BORDER_X, BORDER_Y, BORDER_COLOUR);
+}
+
+std::int16_t cellColour(std::int16_t r, std::int16_t c) {
+  return readPixel(at(cellX(c), SAMPLE_OFFSET), at(cellY(r), SAMPLE_OFFSET));
 }
 
 void eraseCell(std::int16_t r, std::int16_t c) {
@@ -92,7 +118,7 @@ void drawCell(std::int16_t r, std::int16_t c, std::int16_t code) {
 void blankCell(std::int16_t r, std::int16_t c) {
   const std::int16_t x = cellX(c);
   const std::int16_t y = cellY(r);
-  fillBox(x, y, at(x, 7), at(y, 7), 0);
+  fillBox(x, y, at(x, CELL_PIXELS - 1), at(y, CELL_PIXELS - 1), 0);
 }
 
 void blinkCell(std::int16_t r, std::int16_t c, std::int16_t code) {
@@ -124,7 +150,7 @@ void drawClosedEdge(std::int16_t r, std::int16_t c, Side side) {
 }
 
 void flashGroup(std::int16_t r) {
-  const std::int16_t y = at(cellY(r), 2);
+  const std::int16_t y = at(cellY(r), SAMPLE_OFFSET);
   for (std::int16_t paint = 44; paint >= 40; --paint) {
     paintRegion(PAINT_X, y, paint, FRAME_COLOUR);
     holdDisplayFrame();
@@ -132,7 +158,7 @@ void flashGroup(std::int16_t r) {
 }
 
 void fadeGroup(std::int16_t r) {
-  const std::int16_t y = at(cellY(r), 2);
+  const std::int16_t y = at(cellY(r), SAMPLE_OFFSET);
   for (std::int16_t paint = 24; paint >= 16; --paint) {
     paintRegion(PAINT_X, y, paint, 0);
     holdDisplayFrame();

@@ -1,4 +1,7 @@
-// The tile set and every drawing inside the well.
+// The tile set and every drawing of the well: its cells, its box and its
+// border. The well's WELL_COLUMNS x WELL_ROWS cells of 8 x 8 pixels start at
+// the screen's top-left corner; the border runs one pixel outside them, along
+// the right side and the bottom.
 #pragma once
 
 #include <array>
@@ -6,11 +9,21 @@
 
 #include "runtime/screen.h"
 
+inline constexpr std::int16_t BORDER_COLOUR = 183;
+
 extern std::array<Image, 18> TileSet;
 
 enum Side { SIDE_LEFT, SIDE_RIGHT, SIDE_UP, SIDE_DOWN };
 
 void buildTileSet();
+// Blacks out the well's cells.
+void clearWell();
+// Blacks out the well's cells and the places of its border.
+void clearWellAndBorder();
+void drawWellBorder();
+// The colour of the cell as drawn: its pixel inside the tile's frame, where the
+// fills of a cleared group start too.
+std::int16_t cellColour(std::int16_t r, std::int16_t c);
 void eraseCell(std::int16_t r, std::int16_t c);
 void drawCell(std::int16_t r, std::int16_t c, std::int16_t code);
 void blankCell(std::int16_t r, std::int16_t c);
