@@ -123,6 +123,11 @@ void floodFromSeed(std::int16_t s) {
 void searchChains() {
   for (std::int16_t s = 0; s <= LAST_ROW; ++s) {
     ReachMarks.clear();
+    // The piece's colour doubles as the colour searched for. The bomb test of
+    // resolveBoard reads the same field, so outside a game it sees what the last
+    // piece or search left there: after a game that ended with a bomb in flight,
+    // the first attract board plays the bomb tune for a bomb that is not there,
+    // until its search overwrites the field (a kept quirk, in FIDELITY.md).
     GameState.pieceColour = Board(s, 0);
     const CellCode seed = GameState.pieceColour;
     if (seed == EMPTY || seed == STONE || seed == BOMB) continue;
