@@ -132,8 +132,6 @@ struct PlayCall {
 
 }  // namespace
 
-// The clock reads the time of day, not a count of these ticks, so no tick is
-// passed on to it.
 void musicTick() {
   if (noteQueue.remainingTicks > 0) --noteQueue.remainingTicks;
   if (noteQueue.remainingTicks == 0) {
