@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
     host = platform::openWebHost();
 #else
     enterPlayDirectory();
-    host = platform::openSdlHost(windowOptions(argc, argv, settingsFile()));
+    platform::SdlHostOptions hostOptions = windowOptions(argc, argv, settingsFile());
+    hostOptions.iconFile = windowIcon().string();
+    host = platform::openSdlHost(hostOptions);
 #endif
   } catch (const std::runtime_error& e) {
     std::cerr << "kelmoran: " << e.what() << '\n';

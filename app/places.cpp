@@ -106,6 +106,12 @@ fs::path settingsFile() {
   return baseDirectory("XDG_CONFIG_HOME", ".config") / "kelmoran" / "kelmoran.conf";
 }
 
+fs::path windowIcon() {
+  return (shippedDataDirectory() / ".." / "icons" / "hicolor" / "64x64" / "apps" /
+          "io.github.kelmoran.kelmoran.png")
+      .lexically_normal();
+}
+
 void reportDataFile(const std::string& file) {
   std::error_code error;
   std::cerr << "kelmoran: file '" << file << "', looked for in '"

@@ -18,6 +18,11 @@ bool enterPlayDirectory();
 // by default ~/.config/kelmoran/kelmoran.conf.
 std::filesystem::path settingsFile();
 
+// The installed icon for the window: the 64-pixel PNG of the icon theme, found
+// from where the program is, as the shipped data is. It may not be there (a
+// program run from its build folder).
+std::filesystem::path windowIcon();
+
 // The line on standard error after a run-time error raised while `file` was in
 // use: the file and the directory it was looked for in.
 void reportDataFile(const std::string& file);

@@ -1,7 +1,9 @@
-// PNG files of the frame, for the headless shots and the window's screenshots.
+// PNG files: the frame for the headless shots and the window's screenshots,
+// and the window's icon read back.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,5 +52,14 @@ struct PngOptions {
 // writer of its own). Returns an empty string on success, else what went wrong.
 std::string writePng(const std::string& path, const RgbImage& image,
                      const PngOptions& options = {});
+
+// An RGBA picture, 4 bytes a pixel, row by row from the top left.
+struct RgbaImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// The picture of a PNG file; nullopt when it cannot be read.
+std::optional<RgbaImage> readPng(const std::string& path);
 
 }  // namespace platform

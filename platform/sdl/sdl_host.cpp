@@ -22,6 +22,7 @@
 
 #include "platform/idle_policy.h"
 #include "platform/keymap.h"
+#include "platform/png_writer.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_keys.h"
@@ -116,6 +117,7 @@ class SdlHost final : public Host {
   // A line in the title bar for a moment.
   void notify(std::string text);
   void updateTitle();
+  void setIcon(const std::string& file);
   void handleEvents();
   void repeatKey();
   void toggleFullscreen();
@@ -179,6 +181,10 @@ class SdlHost final : public Host {
 
 SdlHost::SdlHost(const SdlHostOptions& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The class that the menu entry's StartupWMClass names, whatever the
+  // program's file is called.
+  setenv("SDL_VIDEO_X11_WMCLASS", "kelmoran", 1);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "kelmoran", 1);
   // The window surface of X11 is a shared memory image pushed without GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) failSdl("cannot start SDL video");
@@ -203,6 +209,7 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                  (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr) failSdl("cannot open the window");
+  setIcon(options.iconFile);
   SDL_SetWindowMinimumSize(window_, FRAME_WIDTH, pictureHeight);
   presenter_ = openPresenter(window_, presentPath(options.renderer), options.shape);
   if (!presenter_) presenter_ = openPresenter(window_, PresentPath::RENDERER, options.shape);
@@ -401,6 +408,17 @@ void SdlHost::updateTitle() {
   if (title == title_ || window_ == nullptr) return;
   title_ = std::move(title);
   SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlHost::setIcon(const std::string& file) {
+  if (file.empty()) return;
+  std::optional<RgbaImage> icon = readPng(file);
+  if (!icon) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      icon->rgba.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
 }
 
 void SdlHost::holdPaused() {

@@ -59,6 +59,7 @@ struct SdlHostOptions {
   std::vector<KeyBinding> keys;  // extra keys; none, so the game's keys are the PC's
   // Told once, when the window closes, how it ends.
   std::function<void(const WindowEnd&)> closing;
+  std::string iconFile;  // a PNG for the window's icon; none if empty or unreadable
 };
 
 // Whether SDL knows this key name (for the key bindings of the settings).
