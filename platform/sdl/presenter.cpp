@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/changed_regions.h"
+#include "platform/pause_cue.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -29,6 +30,10 @@ class PartialPresenter : public Presenter {
     return repaintAll_ || std::memcmp(shown_.data(), frame, shown_.size()) != 0;
   }
   void repaint() override { repaintAll_ = true; }
+  void setPaused(bool paused) override {
+    paused_ = paused;
+    repaint();
+  }
 
   bool present(const std::uint8_t* frame) override {
     if (!changed(frame)) return false;
@@ -46,12 +51,15 @@ class PartialPresenter : public Presenter {
       repaintAll_ = true;
     }
     pushed_.clear();
+    // The cue lies over all of the picture.
+    if (paused_) repaintAll_ = true;
     const FrameLayout& layout = scaler_->layout();
     if (repaintAll_) {
       clearBars(layout, outputWidth_, outputHeight_, output->format.black(), output->pixels,
                 output->pitch);
       scaler_->scale(frame, pixels_, {layout.x, layout.y, layout.width, layout.height},
                      output->pixels, output->pitch);
+      if (paused_) drawPauseCue(layout, output->format, output->pixels, output->pitch);
       pushed_.push_back({0, 0, outputWidth_, outputHeight_});
     } else {
       findChangedRegions(frame, shown_.data(), regions_);
@@ -89,6 +97,7 @@ class PartialPresenter : public Presenter {
   PixelTable pixels_{};
   std::array<std::uint8_t, FRAME_BYTES> shown_{};
   bool repaintAll_ = true;
+  bool paused_ = false;
   int outputWidth_ = 0, outputHeight_ = 0;
   std::optional<FrameScaler> scaler_;
   std::vector<Rect> regions_, pushed_;

@@ -30,6 +30,9 @@ class Presenter {
   virtual std::uint64_t pushedAt() const = 0;
   // The picture on screen was lost or its size changed: draw all of it next.
   virtual void repaint() = 0;
+  // While paused the picture is shown dimmed, with "Paused" over it; the frame
+  // itself is never touched.
+  virtual void setPaused(bool paused) = 0;
   // A window or render event that concerns the picture.
   virtual void handle(const SDL_Event& event) = 0;
 };

@@ -423,7 +423,7 @@ void SdlHost::setIcon(const std::string& file) {
 
 void SdlHost::holdPaused() {
   speaker_->setPaused(true);
-  presenter_->repaint();
+  presenter_->setPaused(true);
   while (paused() && !quitRequested()) {
     updateTitle();
     presentIfDue();
@@ -432,7 +432,7 @@ void SdlHost::holdPaused() {
     if (SDL_WaitEventTimeout(&event, 100) == 1) handle(event);
   }
   speaker_->setPaused(false);
-  presenter_->repaint();
+  presenter_->setPaused(false);
   updateTitle();
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The host's keys with real key events, on the report of a run-time error, a
 # picture that is the same in every run: Pause halts the program until the next
-# key, which goes no further; losing the focus pauses until it comes back; the
-# screenshot key writes the screen as shown and the frame, both the same picture
-# as a headless shot of that report; the sound keys say what they did.
+# key, which goes no further, and shows the picture dimmed with a word over it;
+# losing the focus pauses until it comes back; the screenshot key, pressed while
+# paused, writes the screen as shown and the frame, both the same picture as a
+# headless shot of that report; the sound keys say what they did.
 source "$(dirname "$0")/window_common.bash"
 
 export HOME="$scratch/home"
@@ -29,11 +30,28 @@ start_xvfb
 start_error_prompt
 sleep 0.7 # the prompt's own pause before it takes a key
 
+capture() { import -window "$window" "$scratch/$1.png" || fail "cannot capture the window"; }
+mean() { convert "$scratch/$1.png" -format '%[fx:mean]' info:; }
+white() { convert "$scratch/$1.png" -fx 'r>0.99&&g>0.99&&b>0.99' -format '%[fx:mean]' info:; }
+
+capture before
 xdotool key Pause
 expect_title "Kelmoran - paused"
+# The cue: the picture dimmed, the word in white (the report has no pure white
+# once dimmed); the screenshot of the paused game is of the frame without it.
+sleep 0.3
+capture paused
+awk -v p="$(mean paused)" -v b="$(mean before)" 'BEGIN { exit !(p < 0.6 * b) }' ||
+  fail "paused, the picture is not dimmed: $(mean paused) against $(mean before)"
+awk -v w="$(white paused)" 'BEGIN { exit !(w > 0.001) }' || fail "paused, no word in white"
+xdotool key Print
+expect_title "Kelmoran - screenshot kelmoran-* in $HOME/Pictures/Kelmoran"
 xdotool key a
 expect_title "Kelmoran"
 expect_running "the key that ended the pause reached the program"
+capture after
+[ "$(compare -metric AE "$scratch/before.png" "$scratch/after.png" null: 2>&1 || true)" = 0 ] ||
+  fail "after the pause the picture is not the one before it"
 xdotool key Pause
 expect_title "Kelmoran - paused"
 xdotool key Pause
@@ -46,8 +64,6 @@ expect_title "Kelmoran - paused"
 xdotool windowfocus --sync "$window"
 expect_title "Kelmoran"
 
-xdotool key Print
-expect_title "Kelmoran - screenshot kelmoran-* in $HOME/Pictures/Kelmoran"
 expect_running "Print Screen reached the program"
 shopt -s nullglob
 shown=("$HOME"/Pictures/Kelmoran/kelmoran-????-??-??-??????.png)
