@@ -47,11 +47,19 @@ start_xvfb() {
 game_env=(SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$scratch/config"
   LD_PRELOAD="${KELMORAN_TEST_PRELOAD:-}")
 
-# Waits for the program's window and gives it the focus; sets window.
+# Waits up to 40 s (a loaded machine) for the program's window and gives it the
+# focus; sets window. A window that SDL makes anew for GL (the renderer path)
+# can vanish between the search and the focus: then the search starts again.
+# Its title may say that it is paused, if it lost the pointer's focus before:
+# the focus given here ends that pause.
 find_window() {
-  window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
-    fail "no window appeared"
-  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  for _ in $(seq 200); do
+    window="$(xdotool search --onlyvisible --name '^Kelmoran( - paused)?$' 2>/dev/null |
+      head -n 1)" || true
+    if [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null; then return 0; fi
+    sleep 0.2
+  done
+  fail "no window appeared, or it could not take the focus"
 }
 
 # Starts the program in the scratch directory: start_game [launcher...]

@@ -23,8 +23,8 @@ start_xvfb
   "exec env ${game_env[*]@Q} '$BINARY' --renderer $RENDERER" /dev/null \
   >"$scratch/terminal.log" 2>&1 </dev/null) &
 game_pid=$!
-window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
-  fail "no window appeared"
+# With the focus, so that no pause for a lost focus dims the picture.
+find_window
 for _ in $(seq 100); do
   grep -q 'Hit any key to return to system' "$scratch/terminal.log" && break
   sleep 0.1
