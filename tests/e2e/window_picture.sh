@@ -19,16 +19,8 @@ SCRIPT
 [ -s "$scratch/frame.bin" ] || fail "no dump"
 
 start_xvfb
-(cd "$scratch/run" && exec script -qfec \
-  "exec env ${game_env[*]@Q} '$BINARY' --renderer $RENDERER" /dev/null \
-  >"$scratch/terminal.log" 2>&1 </dev/null) &
-game_pid=$!
 # With the focus, so that no pause for a lost focus dims the picture.
-find_window
-for _ in $(seq 100); do
-  grep -q 'Hit any key to return to system' "$scratch/terminal.log" && break
-  sleep 0.1
-done
+start_error_prompt
 # Room for the tallest size below.
 xdotool windowmove --sync "$window" 0 0
 
