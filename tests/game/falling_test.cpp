@@ -38,6 +38,15 @@ class ScriptedHost : public platform::VirtualHost {
   };
   std::deque<Step> steps;
   bool overran = false;
+  // Set by a step: the next poll lasts this long, as when the window's host
+  // holds a poll through a pause while the clock goes on.
+  std::int64_t pauseMicroseconds = 0;
+
+  void poll() override {
+    VirtualHost::poll();
+    const std::int64_t pause = std::exchange(pauseMicroseconds, 0);
+    if (pause > 0) advance(pause);
+  }
 
  protected:
   void timeMoved() override {
@@ -481,6 +490,26 @@ TEST_F(GameTest, PieceKeepsFallingAcrossMidnight) {
   play();
   EXPECT_EQ(blocksOnBoard(), 4);
   EXPECT_EQ(colouredCells(), row(20, 4, 7));
+}
+
+TEST_F(GameTest, APauseOfTheHostCostsTheFallingPieceOneStep) {
+  firstPieceType(0);
+  // The lying I in row 3, then five seconds in one poll: the clock went on.
+  double pauseEnds = 0;
+  when(isShown(3, 4), [&] {
+    host->pauseMicroseconds = 5'000'000;
+    pauseEnds = static_cast<double>(host->elapsedMicroseconds()) / 1e6 + 5.001;
+  });
+  // A tenth of a second later, well before its next fall: one row lower, not
+  // twenty-odd falls made up at once.
+  Cells afterPause;
+  when([&] { return pauseEnds > 0 && host->elapsedMicroseconds() >= (pauseEnds + 0.1) * 1e6; },
+       [&] {
+         afterPause = shownCells();
+         host->keys().push(ESCAPE);
+       });
+  play();
+  EXPECT_EQ(afterPause, row(4, 4, 7));
 }
 
 TEST_F(GameTest, ColoursPastFifteenStayWithinTheTiles) {
