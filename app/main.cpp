@@ -8,7 +8,9 @@
 #include "app/options.h"
 #include "app/places.h"
 #include "app/program.h"
+#include "app/recording.h"
 #include "platform/headless/headless_host.h"
+#include "platform/replay/replay_host.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_host.h"
 #else
@@ -48,15 +50,38 @@ std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path
 int runOn(platform::Host& host) {
   platform::setHost(&host);
   host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
-  startServices();
-  // The services only raise; the end sequence runs here, once.
   try {
-    runProgram();
-  } catch (const RuntimeError& e) {
-    if (!FileInUse.empty()) reportDataFile(FileInUse);
-    return reportRuntimeError(e);
-  } catch (const ProgramEnd& e) {
-    return finishProgram(e);
+    startServices();
+    // The services only raise; the end sequence runs here, once.
+    try {
+      runProgram();
+    } catch (const RuntimeError& e) {
+      if (!FileInUse.empty()) reportDataFile(FileInUse);
+      return reportRuntimeError(e);
+    } catch (const ProgramEnd& e) {
+      return finishProgram(e);
+    }
+  } catch (const platform::replay::ReplayStop&) {
+    // Where a replay stops, the program ends as it would at Escape.
+    return finishProgram(ProgramEnd{});
+  }
+  return 0;
+}
+
+// The window of this command line and the settings file.
+std::unique_ptr<platform::Host> openWindow([[maybe_unused]] int argc,
+                                           [[maybe_unused]] const char* const* argv) {
+  try {
+#ifdef __EMSCRIPTEN__
+    return platform::openWebHost();
+#else
+    platform::SdlHostOptions hostOptions = windowOptions(argc, argv, settingsFile());
+    hostOptions.iconFile = windowIcon().string();
+    return platform::openSdlHost(hostOptions);
+#endif
+  } catch (const std::runtime_error& e) {
+    std::cerr << "kelmoran: " << e.what() << '\n';
+    return nullptr;
   }
 }
 
@@ -66,28 +91,23 @@ int main(int argc, char** argv) {
   // Standard output may be a pipe whose reader has gone: what the program
   // writes there is then lost, and the game goes on.
   std::signal(SIGPIPE, SIG_IGN);
-  const auto commandLine = readCommandLine(argc, argv);
+  auto commandLine = readCommandLine(argc, argv);
   if (const int* status = std::get_if<int>(&commandLine)) return *status;
-  const auto* options = &std::get<Options>(commandLine);
+  auto* options = &std::get<Options>(commandLine);
+  // The recording goes where it was named, wherever the game then plays.
+  if (!options->record.empty()) options->record = std::filesystem::absolute(options->record);
+  const auto window = [&] { return openWindow(argc, argv); };
+  if (!options->replay.empty()) return runReplay(*options, runOn, window);
   if (options->headless) {
     const auto host = openHeadlessHost(options->script);
     if (!host) return 2;
-    const int status = runOn(*host);
+    const int status = options->record.empty() ? runOn(*host) : runRecorded(*host, *options, runOn);
     return host->failed() ? 1 : status;
   }
-  std::unique_ptr<platform::Host> host;
-  try {
-#ifdef __EMSCRIPTEN__
-    host = platform::openWebHost();
-#else
-    enterPlayDirectory();
-    platform::SdlHostOptions hostOptions = windowOptions(argc, argv, settingsFile());
-    hostOptions.iconFile = windowIcon().string();
-    host = platform::openSdlHost(hostOptions);
+#ifndef __EMSCRIPTEN__
+  enterPlayDirectory();
 #endif
-  } catch (const std::runtime_error& e) {
-    std::cerr << "kelmoran: " << e.what() << '\n';
-    return 1;
-  }
-  return runOn(*host);
+  const auto host = window();
+  if (!host) return 1;
+  return options->record.empty() ? runOn(*host) : runRecorded(*host, *options, runOn);
 }

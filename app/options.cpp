@@ -117,6 +117,11 @@ const Option OPTIONS[] = {
     {"headless", 0, nullptr, Mode::ANY, "run without window or sound, on virtual time",
      flag(&Options::headless)},
     {"script", 0, "FILE", Mode::HEADLESS, "the commands of a headless run", text(&Options::script)},
+    {"record", 0, "FILE", Mode::ANY, "record the run in FILE", text(&Options::record)},
+    {"replay", 0, "FILE", Mode::ANY, "replay the recording FILE (Space pauses, Esc ends)",
+     text(&Options::replay)},
+    {"replay-entry", 0, "N", Mode::WINDOW, "replay the game of entry N of the score table",
+     wholeNumber(&Options::replayEntry, 1, TABLE_ENTRIES)},
     {"help", 'h', nullptr, Mode::ANY, "show this text and exit", nullptr},
     {"version", 'v', nullptr, Mode::ANY, "show the version and exit", nullptr},
 };
@@ -217,8 +222,13 @@ std::variant<Options, Request, CommandLineError> parseOptions(int argc, const ch
       return CommandLineError{"option " + dashed(i) + " works only with '--headless'"};
     }
   }
-  if (options.headless && options.script.empty()) {
-    return CommandLineError{"option '--headless' needs '--script FILE'"};
+  const bool replays = !options.replay.empty() || options.replayEntry != 0;
+  if (replays && (!options.record.empty() || !options.script.empty() ||
+                  (!options.replay.empty() && options.replayEntry != 0))) {
+    return CommandLineError{"a replay takes no '--record', '--script' or second replay"};
+  }
+  if (options.headless && options.script.empty() && !replays) {
+    return CommandLineError{"option '--headless' needs '--script FILE' or '--replay FILE'"};
   }
   return options;
 }

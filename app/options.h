@@ -9,8 +9,13 @@
 struct Options {
   platform::SdlHostOptions window;  // the settings file's, then the command line's
   bool headless = false;
-  std::string script;  // with headless
+  std::string script;   // with headless
+  std::string record;   // the file to record the run in
+  std::string replay;   // the recording to replay
+  int replayEntry = 0;  // the entry of the table whose game to replay, 1 ... 10
 };
+
+inline constexpr int TABLE_ENTRIES = 10;
 
 inline constexpr int MAX_SCALE = 16;
 

@@ -63,6 +63,9 @@ class Host {
 
   // Ends the presentation (the display mode of the start is restored).
   virtual void restoreDisplay() = 0;
+
+  // The display's refresh rate: a held frame stays one period of it.
+  virtual int refreshHz() { return 60; }
 };
 
 // The host of this run; set once by main (or by a test fixture) before anything

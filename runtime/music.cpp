@@ -85,7 +85,10 @@ void startPlayback() {
   noteQueue.soundActive = true;
 }
 
+// The program reads what the tick handler changes only with the lock held, so
+// that each reading follows a known number of ticks (a recording counts them).
 bool musicBusy() {
+  InterruptsOff off;
   return (noteQueue.pendingNotes.load() | noteQueue.remainingTicks.load()) >= 2;
 }
 
@@ -173,10 +176,12 @@ void playMusic(const Text& text) {
 
 std::int16_t queuedNotes(std::int16_t) {
   pollHost();
+  InterruptsOff off;
   return static_cast<std::int16_t>(noteQueue.pendingNotes.load());
 }
 
 bool soundActive() {
+  InterruptsOff off;
   return noteQueue.soundActive;
 }
 
@@ -202,5 +207,9 @@ void soundBell() {
     tones().startMusicTimer(bellTick);
     tones().setSpeaker(true, BELL_DIVISOR);
   }
-  while (bellTicksLeft > 0) waitForNextTick();
+  const auto bellSounding = [] {
+    InterruptsOff off;
+    return bellTicksLeft > 0;
+  };
+  while (bellSounding()) waitForNextTick();
 }

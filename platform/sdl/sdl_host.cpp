@@ -104,6 +104,7 @@ class SdlHost final : public Host {
   }
   ToneDevice& tones() override { return *speaker_; }
   void restoreDisplay() override;
+  int refreshHz() override { return refreshHz_; }
 
  private:
   void handle(const SDL_Event& event);
@@ -147,6 +148,7 @@ class SdlHost final : public Host {
 
   const std::uint8_t* pixels_ = nullptr;
   const Palette* palette_ = nullptr;
+  int refreshHz_ = 60;
   Uint64 framePeriod_ = 0;
   Uint64 nextFrame_ = 0;  // one display period after the last presentation was pushed
 
@@ -217,10 +219,9 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
   SDL_ShowWindow(window_);
 
   SDL_DisplayMode mode{};
-  const int refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
-                          ? mode.refresh_rate
-                          : 60;
-  framePeriod_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh);
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+    refreshHz_ = mode.refresh_rate;
+  framePeriod_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refreshHz_);
   SDL_StartTextInput();
 
   tickEvent_ = SDL_RegisterEvents(1);

@@ -1,0 +1,21 @@
+// Recorded runs and replays of the Linux program: --record FILE, --replay FILE
+// and --replay-entry N.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/options.h"
+#include "platform/platform.h"
+
+// Runs the program on a host and returns its exit status.
+using RunOn = int (*)(platform::Host& host);
+// Opens the window host, or reports why it cannot (nullptr).
+using OpenWindow = std::function<std::unique_ptr<platform::Host>()>;
+
+// The run on `host`, recorded in options.record when one is named.
+int runRecorded(platform::Host& host, const Options& options, RunOn run);
+
+// --replay FILE or --replay-entry N: the recorded run in a scratch directory of
+// its own, in the window at the recorded pace or headless at once.
+int runReplay(const Options& options, RunOn run, OpenWindow openWindow);

@@ -1,0 +1,116 @@
+// The file of a recorded run: everything the program took from outside, in the
+// order it took it, with runs of identical poll intervals kept as one interval
+// and a count.
+//
+// Layout: an 8-byte magic and a 16-bit format version, then blocks. A block is
+// its kind (one byte), its payload length (32 bits) and a 16-bit check of those
+// five bytes, the payload, and a CRC-32 chained from the previous block's, so
+// the last block's CRC checks the whole file. Integers are little-endian;
+// varints are LEB128. The blocks are one header ('H'), data blocks ('D', one per
+// flush) and, when the run ended, one end block ('E').
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keybuffer.h"
+
+namespace platform::replay {
+
+inline constexpr std::string_view MAGIC{"\x8bKLMREC\n", 8};
+inline constexpr std::uint16_t FORMAT_VERSION = 1;
+
+// What the program takes from outside, one call at a time.
+enum class Take : std::uint8_t {
+  POLL,     // Host::poll: a new poll interval starts
+  CLOCK,    // Host::clockHundredths: value is the change since the last reading
+  TICKS,    // ToneDevice::lock: value is the music ticks run since the last lock
+  KEY,      // a keystroke entered the buffer at this poll; frameHash of the screen then
+  QUIT,     // Host::quitRequested turned true
+  CONSOLE,  // Host::consoleRedirected: value 0 or 1
+};
+
+struct Event {
+  Take take = Take::POLL;
+  std::int32_t value = 0;       // CLOCK, TICKS, CONSOLE; KEY: character | scan code << 8
+  std::uint32_t frameHash = 0;  // KEY
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+// A data file of the game's directory: its name and its bytes, or none when it
+// did not exist.
+struct DataFile {
+  std::string name;
+  std::optional<std::string> bytes;
+  friend bool operator==(const DataFile&, const DataFile&) = default;
+};
+
+struct RecordingHeader {
+  std::string programVersion;
+  int refreshHz = 60;
+  std::vector<DataFile> files;  // as the program found them at its start
+};
+
+struct RecordingEnd {
+  std::uint64_t screenHash = 0;
+  std::vector<DataFile> files;  // as the program left them
+};
+
+// events[first, first + count) happen `repeat` times in a row.
+struct EventRun {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  std::uint64_t repeat = 1;
+};
+
+struct Recording {
+  RecordingHeader header;
+  std::vector<Event> events;
+  std::vector<EventRun> runs;
+  std::optional<RecordingEnd> end;  // none when the file was cut short
+  std::uint64_t polls = 0;          // polls in all, repeats counted
+};
+
+// Hashes of the 64000-byte frame: FNV-1a, 32 bits at each key, 64 at the end.
+std::uint32_t frameHash32(const std::uint8_t* pixels);
+std::uint64_t frameHash64(const std::uint8_t* pixels);
+std::uint32_t crc32(std::string_view bytes, std::uint32_t crc = 0);
+
+// Builds the file as the run goes: events in, whole blocks out.
+class RecordingWriter {
+ public:
+  // The magic, the version and the header block.
+  std::string start(const RecordingHeader& header);
+  void add(const Event& event);
+  // The events since the last flush as one data block; empty when there are none.
+  std::string flush();
+  // The last data block and the end block.
+  std::string finish(const RecordingEnd& end);
+
+ private:
+  void emit(std::string_view bytes) { pending_.append(bytes); }
+  void closeInterval();
+  void closeSame();
+  void emitRepeats();
+  std::string block(char kind, const std::string& payload);
+
+  std::string current_;             // the bytes of the interval in progress
+  std::size_t currentWritten_ = 0;  // of those, the ones already emitted
+  std::string last_;                // the last whole interval emitted
+  std::uint64_t repeats_ = 0;       // further times `last_` happened
+  std::string lastToken_;           // the last event's bytes in `current_`
+  std::uint64_t sameCount_ = 0;     // further times it happened
+  std::string pending_;             // emitted bytes not yet in a block
+  std::uint32_t crc_ = 0;
+};
+
+// Reads a whole file. A file cut short (in its last block, or before its end
+// block) reads as far as it is whole, with no end; nullopt and the reason in
+// error when it cannot be read at all.
+std::optional<Recording> readRecording(std::string_view bytes, std::string_view programVersion,
+                                       std::string& error);
+
+}  // namespace platform::replay

@@ -1,0 +1,101 @@
+// A host that replays a recording: it answers every call that takes something
+// from outside with what the recording holds, in the recorded order, and runs
+// the music ticks so that each lock of the note queue finds as many as it did.
+// Presentation, sound and output go to the host of the run. Paced, it keeps the
+// recorded pace (the clock readings, the music ticks) and takes the viewer's
+// keys: Space pauses, Escape (or closing the window) ends.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/replay/recording_format.h"
+
+namespace platform::replay {
+
+// Thrown out of a host call where the replay cannot go on: the recording is
+// used up, the program went another way, or the viewer ended it. Only main
+// catches it.
+struct ReplayStop {};
+
+class ReplayHost final : public Host, public ToneDevice {
+ public:
+  // Replays `recording` on `inner` (one host of this kind at a time).
+  ReplayHost(Host& inner, const Recording& recording, bool paced);
+  ~ReplayHost() override;
+
+  // After the program has ended or the replay stopped: empty when the replay
+  // went as recorded to the recording's end; else what went wrong, one line.
+  std::string verdict(const std::vector<DataFile>& filesLeft);
+  bool endedByViewer() const { return endedByViewer_; }
+  std::uint64_t polls() const { return polls_; }
+
+  void attachFrame(const std::uint8_t* pixels, const Palette* palette) override;
+  void poll() override;
+  void idle() override;
+  void holdFrame() override;
+  std::int32_t clockHundredths() override;
+  KeyBuffer& keys() override { return keys_; }
+  bool quitRequested() override;
+  void writeOutput(std::string_view bytes) override { inner_.writeOutput(bytes); }
+  bool consoleRedirected() override;
+  ToneDevice& tones() override { return *this; }
+  void restoreDisplay() override { inner_.restoreDisplay(); }
+  int refreshHz() override { return recording_.header.refreshHz; }
+
+  void lock() override;
+  void unlock() override { inner_.tones().unlock(); }
+  void startMusicTimer(TickHandler handler) override;
+  void stopMusicTimer() override;
+  bool musicTimerRunning() const override { return handler_ != nullptr; }
+  void setSpeaker(bool on, std::uint16_t divisor) override;
+  void waitForTick() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  static void tick();
+  // The next recorded event, or nullptr at the end of the recording.
+  const Event* peek() const;
+  void advance();
+  // The next event, which must be of this kind; else the replay stops.
+  const Event& take(Take take);
+  [[noreturn]] void stop(std::string problem);
+  // Paced: the viewer's keys and the window, then sleeps until `due`.
+  void waitUntil(Clock::time_point due);
+  void viewerKeys();
+  void pause();
+  std::uint64_t ticksAtNextLock() const;
+
+  Host& inner_;
+  const Recording& recording_;
+  bool paced_;
+  std::size_t run_ = 0;
+  std::uint64_t repetition_ = 0;
+  std::uint32_t offset_ = 0;              // within the run
+  std::vector<std::uint32_t> nextTicks_;  // index of the next TICKS event at or after each event
+
+  const std::uint8_t* pixels_ = nullptr;
+  KeyBuffer keys_;
+  std::uint64_t polls_ = 0;
+  std::int32_t reading_ = 0;
+  bool quit_ = false;
+  bool stopped_ = false;
+  bool endedByViewer_ = false;
+  std::string problem_;
+
+  TickHandler handler_ = nullptr;
+  std::uint64_t ticks_ = 0;         // music ticks run
+  std::uint64_t lockTicks_ = 0;     // the ticks that the last lock found
+  std::uint64_t allowedTicks_ = 0;  // the device may run ticks up to here
+  bool speakerOn_ = false;
+  std::uint16_t speakerDivisor_ = 0;
+
+  bool started_ = false;
+  Clock::time_point start_;
+  std::int64_t elapsedHundredths_ = 0;
+};
+
+}  // namespace platform::replay

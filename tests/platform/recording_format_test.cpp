@@ -1,0 +1,204 @@
+// The file of a recorded run: what goes in comes out, repeats and all, and a
+// file that is not whole says how.
+#include "platform/replay/recording_format.h"
+
+#include <gtest/gtest.h>
+
+#include "support/recording_edit.h"
+
+namespace {
+
+using platform::replay::Event;
+using platform::replay::Recording;
+using platform::replay::RecordingEnd;
+using platform::replay::RecordingHeader;
+using platform::replay::RecordingWriter;
+using platform::replay::Take;
+
+constexpr const char* VERSION = "1.0.0";
+
+const Event POLL{Take::POLL, 0, 0};
+Event clock(std::int32_t change) {
+  return {Take::CLOCK, change, 0};
+}
+Event ticks(std::int32_t count) {
+  return {Take::TICKS, count, 0};
+}
+Event key(char character, std::uint32_t hash) {
+  return {Take::KEY, static_cast<unsigned char>(character) | 0x39 << 8, hash};
+}
+
+RecordingHeader header() {
+  return {VERSION, 75, {{"klmoran.bin", std::string(3000, 'p')}, {"hi.dat", std::nullopt}}};
+}
+
+// Events, with a flush of the file after the events at these positions.
+struct Sequence {
+  const char* name;
+  std::vector<Event> events;
+  std::vector<std::size_t> flushes;
+};
+
+std::vector<Event> times(int count, const std::vector<Event>& interval) {
+  std::vector<Event> events;
+  for (int i = 0; i < count; ++i) events.insert(events.end(), interval.begin(), interval.end());
+  return events;
+}
+
+std::vector<Event> join(std::initializer_list<std::vector<Event>> parts) {
+  std::vector<Event> events;
+  for (const auto& part : parts) events.insert(events.end(), part.begin(), part.end());
+  return events;
+}
+
+class RoundTrip : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(RoundTrip, EveryEventComesBackInOrder) {
+  const Sequence& sequence = GetParam();
+  RecordingWriter writer;
+  std::string file = writer.start(header());
+  for (std::size_t i = 0; i < sequence.events.size(); ++i) {
+    writer.add(sequence.events[i]);
+    for (std::size_t at : sequence.flushes) {
+      if (at == i) file += writer.flush();
+    }
+  }
+  file += writer.finish({0x0123456789ABCDEFull, {{"hi.dat", std::string("table\r\n")}}});
+  std::string error;
+  const auto read = platform::replay::readRecording(file, VERSION, error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(recordingedit::eventsOf(*read), sequence.events);
+  EXPECT_EQ(read->header.refreshHz, 75);
+  EXPECT_EQ(read->header.files, header().files);
+  ASSERT_TRUE(read->end);
+  EXPECT_EQ(read->end->screenHash, 0x0123456789ABCDEFull);
+  std::uint64_t polls = 0;
+  for (const Event& event : sequence.events) polls += event.take == Take::POLL;
+  EXPECT_EQ(read->polls, polls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, RoundTrip,
+    ::testing::Values(Sequence{"IdlePollsOfOneReading",
+                               join({{clock(4320000)}, times(5000, {POLL, clock(0)})}),
+                               {}},
+                      Sequence{"TicksBeforeTheFirstPoll",
+                               join({{ticks(0), ticks(0)}, times(3, {POLL, clock(0)})}),
+                               {}},
+                      Sequence{"RunsOfOneEventInAnInterval",
+                               join({times(3, join({{POLL}, times(40, {ticks(0)}), {ticks(6)}})),
+                                     times(2, {POLL, ticks(1), ticks(1)})}),
+                               {}},
+                      Sequence{"AKeyFlushedInTheMiddleOfAnInterval",
+                               join({times(20, {POLL, clock(0)}),
+                                     {POLL, key(' ', 7), clock(0), ticks(0)},
+                                     times(20, {POLL, clock(0)})}),
+                               {20 * 2 + 1, 20 * 2 + 2}},
+                      Sequence{"FlushesInsideRepeats",
+                               times(300, {POLL, clock(0), ticks(0), ticks(0)}),
+                               {5, 6, 7, 500}},
+                      Sequence{"ChangesOfEverySize",
+                               {POLL,
+                                clock(5),
+                                clock(63),
+                                clock(64),
+                                clock(-8639990),
+                                ticks(15),
+                                ticks(16),
+                                ticks(100000),
+                                {Take::CONSOLE, 1, 0},
+                                {Take::CONSOLE, 0, 0},
+                                {Take::QUIT, 0, 0}},
+                               {}},
+                      Sequence{"ThousandsOfRepeats", times(100000, {POLL, clock(0)}), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file of a few flushes: header, data blocks, end.
+struct Made {
+  std::string file;
+  std::vector<std::size_t> blockStarts;  // of the data blocks and the end block
+};
+
+Made made() {
+  RecordingWriter writer;
+  Made made{writer.start(header()), {}};
+  for (int block = 0; block < 3; ++block) {
+    for (int i = 0; i < 50; ++i) {
+      writer.add(POLL);
+      writer.add(clock(i % 7 == 0 ? 5 : 0));
+    }
+    writer.add(key('4', 99));
+    made.blockStarts.push_back(made.file.size());
+    made.file += writer.flush();
+  }
+  made.blockStarts.push_back(made.file.size());
+  made.file += writer.finish({1, {}});
+  return made;
+}
+
+TEST(RecordingFile, AFileCutShortReadsAsFarAsItIsWhole) {
+  const Made m = made();
+  struct Cut {
+    const char* name;
+    std::size_t length;
+    std::uint64_t polls;
+  };
+  const Cut cuts[] = {
+      {"after the header", m.blockStarts[0], 0},
+      {"inside the first data block", m.blockStarts[0] + 9, 0},
+      {"after the first data block", m.blockStarts[1], 50},
+      {"in the head of the second", m.blockStarts[1] + 3, 50},
+      {"inside the end block", m.blockStarts[3] + 10, 150},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    std::string error;
+    const auto read = platform::replay::readRecording(m.file.substr(0, cut.length), VERSION, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_FALSE(read->end);
+    EXPECT_EQ(read->polls, cut.polls);
+  }
+}
+
+TEST(RecordingFile, ADamagedFileSaysHow) {
+  const Made m = made();
+  auto changed = [&](std::size_t at, char to) {
+    std::string file = m.file;
+    file[at] = to;
+    return file;
+  };
+  struct Damage {
+    const char* name;
+    std::string file;
+    const char* programVersion;
+    std::string error;
+  };
+  const Damage damages[] = {
+      {"empty", "", VERSION, "not a recording"},
+      {"cut in the magic", m.file.substr(0, 5), VERSION, "not a recording"},
+      {"cut in the version", m.file.substr(0, 9), VERSION, "cut short in its header"},
+      {"cut before the header block", m.file.substr(0, 10), VERSION, "cut short in its header"},
+      {"cut in the header block", m.file.substr(0, 200), VERSION, "cut short in its header"},
+      {"wrong magic", changed(1, 'X'), VERSION, "not a recording"},
+      {"another format", changed(8, 2), VERSION, "recording format 2, this program reads format 1"},
+      {"another program", m.file, "1.2.0", "recorded by kelmoran 1.0.0, this is kelmoran 1.2.0"},
+      {"a flipped byte in the header", changed(40, 'q'), VERSION, "damaged at byte 10"},
+      {"a flipped byte in a data block",
+       changed(m.blockStarts[1] + 12, static_cast<char>(m.file[m.blockStarts[1] + 12] ^ 1)),
+       VERSION, "damaged at byte " + std::to_string(m.blockStarts[1])},
+      {"a flipped byte in a block's length", changed(m.blockStarts[2] + 2, 0x7F), VERSION,
+       "damaged at byte " + std::to_string(m.blockStarts[2])},
+      {"a flipped byte in the end", changed(m.file.size() - 1, 0), VERSION,
+       "damaged at byte " + std::to_string(m.blockStarts[3])},
+      {"bytes after the end", m.file + "x", VERSION,
+       "damaged at byte " + std::to_string(m.file.size())},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::string error;
+    EXPECT_FALSE(platform::replay::readRecording(damage.file, damage.programVersion, error));
+    EXPECT_EQ(error, damage.error);
+  }
+}
+
+}  // namespace
