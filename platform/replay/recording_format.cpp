@@ -355,6 +355,7 @@ std::string RecordingWriter::finish(const RecordingEnd& end) {
   std::string payload;
   putInteger(payload, end.screenHash, 8);
   putFiles(payload, end.files);
+  putVarint(payload, end.watchFromPoll);
   std::string out = flush();
   return out + block('E', payload);
 }
@@ -418,6 +419,7 @@ std::optional<Recording> readRecording(std::string_view bytes, std::string_view 
       RecordingEnd end;
       end.screenHash = payload.integer(8);
       end.files = payload.files();
+      end.watchFromPoll = payload.varint();
       whole = !payload.failed() && payload.done();
       recording.end = std::move(end);
     } else {

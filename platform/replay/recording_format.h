@@ -56,7 +56,8 @@ struct RecordingHeader {
 
 struct RecordingEnd {
   std::uint64_t screenHash = 0;
-  std::vector<DataFile> files;  // as the program left them
+  std::vector<DataFile> files;      // as the program left them
+  std::uint64_t watchFromPoll = 0;  // a window replay runs at once up to this poll
 };
 
 // events[first, first + count) happen `repeat` times in a row.

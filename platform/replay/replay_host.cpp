@@ -9,10 +9,14 @@ namespace {
 
 ReplayHost* activeReplay = nullptr;
 
-// Paced, a lock waits this long at most for the device to run the ticks the
-// recording has before it; the rest run at once.
-constexpr std::chrono::milliseconds TICK_WAIT_LIMIT{100};
+// Paced, the program's ticks run this many device ticks (about 40 ms) before
+// they sound, so that each change is queued before the device renders its tick.
+constexpr std::uint64_t LEAD_TICKS = 24;
+// A lock waits this long at most for the device's clock.
+constexpr std::chrono::milliseconds TICK_WAIT_LIMIT{200};
 constexpr std::chrono::milliseconds PACE_STEP{1};
+// Before the part to watch, the window is polled once in so many polls.
+constexpr std::uint64_t FAST_POLLS = 1024;
 constexpr std::chrono::milliseconds PAUSE_STEP{10};
 constexpr std::uint8_t SPACE_CHARACTER = ' ';
 constexpr std::uint8_t ESCAPE_CHARACTER = 27;
@@ -55,17 +59,26 @@ const char* whatTheRecordingHas(Take take) {
 }  // namespace
 
 ReplayHost::ReplayHost(Host& inner, const Recording& recording, bool paced)
-    : inner_(inner), recording_(recording), paced_(paced) {
+    : inner_(inner),
+      recording_(recording),
+      paced_(paced),
+      watchFrom_(recording.end ? recording.end->watchFromPoll : 0) {
   activeReplay = this;
-  const std::vector<Event>& events = recording_.events;
-  nextTicks_.assign(events.size() + 1, static_cast<std::uint32_t>(events.size()));
-  for (std::size_t i = events.size(); i-- > 0;) {
-    nextTicks_[i] =
-        events[i].take == Take::TICKS ? static_cast<std::uint32_t>(i) : nextTicks_[i + 1];
-  }
+  if (!paced_) return;
+  ToneDevice& device = inner_.tones();
+  device.lock();
+  device.startMusicTimer(&ReplayHost::soundTick);
+  device.unlock();
 }
 
 ReplayHost::~ReplayHost() {
+  if (paced_) {
+    ToneDevice& device = inner_.tones();
+    device.lock();
+    device.stopMusicTimer();
+    device.setSpeaker(false, speakerDivisor_);
+    device.unlock();
+  }
   activeReplay = nullptr;
 }
 
@@ -141,18 +154,20 @@ void ReplayHost::poll() {
       advance();
     }
   }
-  if (paced_) {
+  if (paced_ && polls_ == watchFrom_ && watchFrom_ > 0) startPacing();
+  // Before the part to watch, the window still takes the viewer's keys now and then.
+  if (pacing() || (paced_ && polls_ % FAST_POLLS == 0)) {
     inner_.poll();
     viewerKeys();
   }
 }
 
 void ReplayHost::idle() {
-  if (paced_) inner_.idle();
+  if (pacing()) inner_.idle();
 }
 
 void ReplayHost::holdFrame() {
-  if (!paced_) return;
+  if (!pacing()) return;
   const auto due = Clock::now() + std::chrono::microseconds(1000000 / std::max(1, refreshHz()));
   inner_.holdFrame();
   waitUntil(due);
@@ -162,10 +177,10 @@ std::int32_t ReplayHost::clockHundredths() {
   if (stopped_) return reading_;
   const std::int32_t change = take(Take::CLOCK).value;
   reading_ = ((reading_ + change) % HUNDREDTHS_PER_DAY + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY;
-  if (paced_ && !started_) {
+  if (pacing() && !started_) {
     started_ = true;
     start_ = Clock::now();
-  } else if (paced_ && change != 0) {
+  } else if (pacing() && change != 0) {
     elapsedHundredths_ += (change + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY;
     waitUntil(start_ + std::chrono::milliseconds(10 * elapsedHundredths_));
   }
@@ -185,37 +200,22 @@ bool ReplayHost::consoleRedirected() {
   return stopped_ || take(Take::CONSOLE).value != 0;
 }
 
-std::uint64_t ReplayHost::ticksAtNextLock() const {
-  const std::vector<Event>& events = recording_.events;
-  if (run_ >= recording_.runs.size()) return lockTicks_;
-  const EventRun& run = recording_.runs[run_];
-  const std::uint32_t end = run.first + run.count;
-  std::uint32_t next = nextTicks_[run.first + offset_];
-  if (next >= end && repetition_ + 1 < run.repeat && nextTicks_[run.first] < end) {
-    next = nextTicks_[run.first];
-  }
-  if (next >= events.size()) return lockTicks_;
-  return lockTicks_ + static_cast<std::uint64_t>(events[next].value);
-}
-
 void ReplayHost::lock() {
   ToneDevice& device = inner_.tones();
   if (stopped_) {
     device.lock();
     return;
   }
-  const std::uint64_t target = lockTicks_ + static_cast<std::uint64_t>(take(Take::TICKS).value);
-  if (paced_) {
-    // The device runs the ticks at its pace, which is the recorded one.
+  const std::uint64_t target = ticks_ + static_cast<std::uint64_t>(take(Take::TICKS).value);
+  device.lock();
+  if (pacing() && handler_ != nullptr && target > ticks_) {
+    // The device's clock is the recorded pace of the ticks.
     const auto deadline = Clock::now() + TICK_WAIT_LIMIT;
-    for (;;) {
-      device.lock();
-      if (ticks_ >= target || handler_ == nullptr || Clock::now() >= deadline) break;
+    while (deviceTicks_ + LEAD_TICKS < deviceTickOf(target) && Clock::now() < deadline) {
       device.unlock();
       device.waitForTick();
+      device.lock();
     }
-  } else {
-    device.lock();
   }
   while (ticks_ < target) {
     if (handler_ == nullptr) {
@@ -224,39 +224,56 @@ void ReplayHost::lock() {
            ": the recording has music ticks where the music timer is off");
     }
     ++ticks_;
+    stamp_ = std::max(stamp_, deviceTickOf(ticks_));
     handler_();
   }
-  lockTicks_ = target;
-  allowedTicks_ = ticksAtNextLock();
 }
 
+// The first tick comes one tick after the start, as on the device.
 void ReplayHost::startMusicTimer(TickHandler handler) {
   handler_ = handler;
-  if (paced_) inner_.tones().startMusicTimer(&ReplayHost::tick);
+  musicStart_ = std::max(stamp_, deviceTicks_ + LEAD_TICKS);
+  ticksAtStart_ = ticks_;
 }
 
 void ReplayHost::stopMusicTimer() {
   handler_ = nullptr;
-  if (paced_) inner_.tones().stopMusicTimer();
 }
 
+// Called with the device's lock held, from a tick or from the program.
 void ReplayHost::setSpeaker(bool on, std::uint16_t divisor) {
   speakerOn_ = on;
   speakerDivisor_ = divisor;
-  if (paced_) inner_.tones().setSpeaker(on, divisor);
+  if (!pacing()) return;
+  stamp_ = std::max(stamp_, deviceTicks_ + 1);
+  changes_.push_back({stamp_, on, divisor});
 }
 
 void ReplayHost::waitForTick() {
-  if (paced_) inner_.tones().waitForTick();
+  if (pacing()) inner_.tones().waitForTick();
 }
 
-// On the device's side, with its lock held: a tick runs only while the
-// recording has it before the program's next lock.
-void ReplayHost::tick() {
+// On the device's side, with its lock held: the changes due at this tick go
+// to the speaker at its exact time.
+void ReplayHost::soundTick() {
   ReplayHost& self = *activeReplay;
-  if (self.handler_ == nullptr || self.ticks_ >= self.allowedTicks_) return;
-  ++self.ticks_;
-  self.handler_();
+  ++self.deviceTicks_;
+  ToneDevice& device = self.inner_.tones();
+  while (!self.changes_.empty() && self.changes_.front().deviceTick <= self.deviceTicks_) {
+    device.setSpeaker(self.changes_.front().on, self.changes_.front().divisor);
+    self.changes_.pop_front();
+  }
+}
+
+// The music's ticks and the speaker from here on follow the device's clock.
+void ReplayHost::startPacing() {
+  ToneDevice& device = inner_.tones();
+  device.lock();
+  musicStart_ = std::max(stamp_, deviceTicks_ + LEAD_TICKS);
+  ticksAtStart_ = ticks_;
+  stamp_ = musicStart_;
+  changes_.push_back({stamp_, speakerOn_, speakerDivisor_});
+  device.unlock();
 }
 
 void ReplayHost::waitUntil(Clock::time_point due) {
@@ -279,15 +296,15 @@ void ReplayHost::viewerKeys() {
   }
 }
 
-// Until the next Space: the ticks held back, the speaker silent, the pace's
-// start moved on by the time paused.
+// Until the next Space: the speaker silent, the pace's start and the device
+// ticks of the music moved on by the time paused.
 void ReplayHost::pause() {
   const auto began = Clock::now();
   ToneDevice& device = inner_.tones();
   device.lock();
-  const std::uint64_t allowed = allowedTicks_;
-  allowedTicks_ = ticks_;
+  changes_.clear();
   device.setSpeaker(false, speakerDivisor_);
+  const std::uint64_t pausedAt = deviceTicks_;
   device.unlock();
   Keystroke key;
   while (!inner_.quitRequested()) {
@@ -298,7 +315,8 @@ void ReplayHost::pause() {
     std::this_thread::sleep_for(PAUSE_STEP);
   }
   device.lock();
-  allowedTicks_ = allowed;
+  musicStart_ += deviceTicks_ - pausedAt;
+  stamp_ += deviceTicks_ - pausedAt;
   device.setSpeaker(speakerOn_, speakerDivisor_);
   device.unlock();
   start_ += Clock::now() - began;

@@ -1,13 +1,16 @@
 // A host that replays a recording: it answers every call that takes something
 // from outside with what the recording holds, in the recorded order, and runs
-// the music ticks so that each lock of the note queue finds as many as it did.
-// Presentation, sound and output go to the host of the run. Paced, it keeps the
-// recorded pace (the clock readings, the music ticks) and takes the viewer's
-// keys: Space pauses, Escape (or closing the window) ends.
+// the music ticks itself so that each lock of the note queue finds as many as
+// it did. Presentation, sound and output go to the host of the run. Paced, it
+// keeps the recorded pace (the clock readings, the music ticks on the device's
+// clock) and takes the viewer's keys: Space pauses, Escape (or closing the
+// window) ends. The speaker's changes then reach the device stamped with the
+// device tick they belong to, a little ahead, and take effect at that tick.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "platform/platform.h"
@@ -56,7 +59,7 @@ class ReplayHost final : public Host, public ToneDevice {
  private:
   using Clock = std::chrono::steady_clock;
 
-  static void tick();
+  static void soundTick();
   // The next recorded event, or nullptr at the end of the recording.
   const Event* peek() const;
   void advance();
@@ -67,15 +70,19 @@ class ReplayHost final : public Host, public ToneDevice {
   void waitUntil(Clock::time_point due);
   void viewerKeys();
   void pause();
-  std::uint64_t ticksAtNextLock() const;
+  // Paced, from the poll to watch on.
+  bool pacing() const { return paced_ && polls_ >= watchFrom_; }
+  void startPacing();
+  // Paced: the device tick at which program tick n sounds.
+  std::uint64_t deviceTickOf(std::uint64_t n) const { return musicStart_ + (n - ticksAtStart_); }
 
   Host& inner_;
   const Recording& recording_;
   bool paced_;
+  std::uint64_t watchFrom_;
   std::size_t run_ = 0;
   std::uint64_t repetition_ = 0;
-  std::uint32_t offset_ = 0;              // within the run
-  std::vector<std::uint32_t> nextTicks_;  // index of the next TICKS event at or after each event
+  std::uint32_t offset_ = 0;  // within the run
 
   const std::uint8_t* pixels_ = nullptr;
   KeyBuffer keys_;
@@ -87,11 +94,21 @@ class ReplayHost final : public Host, public ToneDevice {
   std::string problem_;
 
   TickHandler handler_ = nullptr;
-  std::uint64_t ticks_ = 0;         // music ticks run
-  std::uint64_t lockTicks_ = 0;     // the ticks that the last lock found
-  std::uint64_t allowedTicks_ = 0;  // the device may run ticks up to here
+  std::uint64_t ticks_ = 0;  // music ticks run
   bool speakerOn_ = false;
   std::uint16_t speakerDivisor_ = 0;
+
+  // Paced: the device's own ticks, which carry the speaker's changes to it.
+  struct SpeakerChange {
+    std::uint64_t deviceTick;
+    bool on;
+    std::uint16_t divisor;
+  };
+  std::uint64_t deviceTicks_ = 0;      // under the device's lock
+  std::deque<SpeakerChange> changes_;  // under the device's lock
+  std::uint64_t musicStart_ = 0;       // the device tick of the program's last timer start
+  std::uint64_t ticksAtStart_ = 0;     // the program's ticks then
+  std::uint64_t stamp_ = 0;            // the device tick of the latest change
 
   bool started_ = false;
   Clock::time_point start_;
