@@ -98,10 +98,17 @@ int main(int argc, char** argv) {
   if (!options->record.empty()) options->record = std::filesystem::absolute(options->record);
   const auto window = [&] { return openWindow(argc, argv); };
   if (!options->replay.empty()) return runReplay(*options, runOn, window);
+#ifndef __EMSCRIPTEN__
+  if (options->replayEntry != 0) {
+    enterPlayDirectory();
+    return runReplay(*options, runOn, window);
+  }
+#endif
   if (options->headless) {
     const auto host = openHeadlessHost(options->script);
     if (!host) return 2;
-    const int status = options->record.empty() ? runOn(*host) : runRecorded(*host, *options, runOn);
+    const int status =
+        options->record.empty() ? runOn(*host) : runRecorded(*host, *options, runOn, false);
     return host->failed() ? 1 : status;
   }
 #ifndef __EMSCRIPTEN__
@@ -109,5 +116,6 @@ int main(int argc, char** argv) {
 #endif
   const auto host = window();
   if (!host) return 1;
-  return options->record.empty() ? runOn(*host) : runRecorded(*host, *options, runOn);
+  // A game in the window is recorded for the score table.
+  return runRecorded(*host, *options, runOn, true);
 }

@@ -120,7 +120,7 @@ const Option OPTIONS[] = {
     {"record", 0, "FILE", Mode::ANY, "record the run in FILE", text(&Options::record)},
     {"replay", 0, "FILE", Mode::ANY, "replay the recording FILE (Space pauses, Esc ends)",
      text(&Options::replay)},
-    {"replay-entry", 0, "N", Mode::WINDOW, "replay the game of entry N of the score table",
+    {"replay-entry", 0, "N", Mode::ANY, "replay the game of entry N of the score table",
      wholeNumber(&Options::replayEntry, 1, TABLE_ENTRIES)},
     {"help", 'h', nullptr, Mode::ANY, "show this text and exit", nullptr},
     {"version", 'v', nullptr, Mode::ANY, "show the version and exit", nullptr},

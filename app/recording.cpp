@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
+#include "app/best_games.h"
 #include "platform/headless/virtual_host.h"
 #include "platform/replay/recording_host.h"
 #include "platform/replay/replay_host.h"
@@ -85,7 +87,7 @@ std::string readWhole(const std::string& path, std::string& error) {
 
 }  // namespace
 
-int runRecorded(platform::Host& host, const Options& options, RunOn run) {
+int runRecorded(platform::Host& host, const Options& options, RunOn run, bool bestGames) {
   int fd = -1;
   if (!options.record.empty()) {
     fd = open(options.record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -98,6 +100,11 @@ int runRecorded(platform::Host& host, const Options& options, RunOn run) {
   platform::replay::RecordingHost recorder(
       host, {KELMORAN_VERSION, host.refreshHz(), platform::replay::readDataFiles(DATA_FILES)},
       FILES_LEFT, fd, options.record);
+  std::optional<BestGames> games;
+  if (bestGames) {
+    games.emplace(recorder);
+    recorder.onPoll([&games] { games->poll(); });
+  }
   const int status = run(recorder);
   recorder.finish();
   if (fd >= 0 && close(fd) != 0 && !recorder.failed()) {
@@ -109,7 +116,12 @@ int runRecorded(platform::Host& host, const Options& options, RunOn run) {
 }
 
 int runReplay(const Options& options, RunOn run, OpenWindow openWindow) {
-  const std::string& path = options.replay;
+  const std::string path =
+      options.replayEntry != 0 ? bestGameFile(options.replayEntry) : options.replay;
+  if (options.replayEntry != 0 && !fs::exists(path)) {
+    std::cerr << "kelmoran: entry " << options.replayEntry << " of the table has no recording\n";
+    return 1;
+  }
   std::string error;
   const std::string bytes = readWhole(path, error);
   if (!error.empty()) {

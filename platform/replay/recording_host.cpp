@@ -78,10 +78,12 @@ void RecordingHost::finish() {
   write(writer_.finish(endNow()));
 }
 
-std::string RecordingHost::snapshot() {
+std::string RecordingHost::snapshot(std::uint64_t watchFromPoll) {
   flush();
   RecordingWriter copy = writer_;
-  return written_ + copy.finish(endNow());
+  RecordingEnd end = endNow();
+  end.watchFromPoll = watchFromPoll;
+  return written_ + copy.finish(end);
 }
 
 void RecordingHost::attachFrame(const std::uint8_t* pixels, const Palette* palette) {
@@ -90,8 +92,10 @@ void RecordingHost::attachFrame(const std::uint8_t* pixels, const Palette* palet
 }
 
 void RecordingHost::poll() {
+  if (onPoll_) onPoll_();
   inner_.poll();
   add({Take::POLL, 0, 0});
+  ++polls_;
   // Keys reach the program only here, at a poll, as they would have from the
   // host's own buffer.
   bool taken = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -30,8 +31,13 @@ class RecordingHost final : public Host, public ToneDevice {
   // The recording could not be written (reported on stderr; the run was ended).
   bool failed() const { return failed_; }
   // The whole file so far, ended there as if the run had ended: the screen and
-  // the files as they are now.
-  std::string snapshot();
+  // the files as they are now; its window replay runs at once up to poll
+  // `watchFromPoll`.
+  std::string snapshot(std::uint64_t watchFromPoll);
+  // Polls recorded so far.
+  std::uint64_t polls() const { return polls_; }
+  // Runs at each poll, before the poll is recorded.
+  void onPoll(std::function<void()> hook) { onPoll_ = std::move(hook); }
 
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override;
   void poll() override;
@@ -70,6 +76,8 @@ class RecordingHost final : public Host, public ToneDevice {
   std::string path_;
   std::string written_;  // every byte of the file so far
   bool failed_ = false;
+  std::uint64_t polls_ = 0;
+  std::function<void()> onPoll_;
 
   const std::uint8_t* pixels_ = nullptr;
   KeyBuffer keys_;

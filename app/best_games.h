@@ -1,0 +1,34 @@
+// The recordings of the games in the score table: after a game that enters
+// the table, the recording of the run up to then is kept beside hi.dat as
+// hi.dat.N.kmr for entry N; the files move down with their entries, and the
+// one whose entry leaves the table goes.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/replay/recording_host.h"
+
+// The recording of entry `entry` (1 ... 10) of the table in the current directory.
+std::string bestGameFile(int entry);
+
+class BestGames {
+ public:
+  // Watches hi.dat of the current directory through the polls of `recorder`.
+  explicit BestGames(platform::replay::RecordingHost& recorder);
+
+  // At each poll: notes where a game starts, and keeps its recording when the
+  // table has changed since.
+  void poll();
+
+ private:
+  void tableChanged(const std::string& table);
+
+  platform::replay::RecordingHost& recorder_;
+  std::string table_;
+  struct stat seen_ {};
+  bool playing_ = false;
+  std::uint64_t gameStart_ = 0;  // the poll at which the last game started
+};
