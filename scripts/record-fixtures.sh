@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Records the replay fixtures of tests/e2e/recordings/ with the real program in
+# a window: a private Xvfb display, keys sent by xdotool as a player would. Run
+# it (after ./scripts/test.sh has built build/) when a deliberate change of the
+# game's rules makes the fixtures diverge, and commit what it writes. Each game
+# is new (the clock seeds the random numbers), so the files differ each time.
+set -euo pipefail
+REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BINARY="$(realpath "${KELMORAN_BINARY:-$REPO/build/kelmoran}")"
+OUT="$REPO/tests/e2e/recordings"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "record-fixtures: $*" >&2
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+
+# Ten entries of 1 point each: every game enters the table.
+low_table() {
+  local entry
+  for entry in Ada Ben Cleo Dan Eve Finn Gail Hal Iris Joe; do
+    printf '%-20s1 00001\r\n' "$entry"
+  done
+}
+
+# The name prompt is on screen: white text on text row 19 of the 960x720 window.
+prompt_shown() {
+  local white
+  white="$(import -window "$window" png:- 2>/dev/null |
+    convert - -crop 600x26+288+518 +repage -fx 'r>0.9&&g>0.9&&b>0.9' -format '%[fx:mean]' info:)" ||
+    return 1
+  awk -v w="$white" 'BEGIN { exit !(w > 0.05) }'
+}
+
+# Plays pieces, each moved by the next entry of MOVES (xdotool key names,
+# blank for none) and dropped, until the game is over and the name prompt shows.
+play_until_prompt() {
+  local moves=("$@") piece=0
+  xdotool key space
+  sleep 1
+  until prompt_shown; do
+    [ "$piece" -lt 400 ] || fail "no name prompt after $piece pieces"
+    # shellcheck disable=SC2086
+    [ -n "${moves[piece % ${#moves[@]}]}" ] && xdotool key --delay 60 ${moves[piece % ${#moves[@]}]}
+    xdotool key space
+    piece=$((piece + 1))
+    sleep 0.5
+  done
+}
+
+# record NAME PLAYER: records a run in which the function PLAYER plays, then
+# Escape ends the program; keeps NAME.kmr, the table it left (NAME.hi.dat) and
+# the hash its headless replay prints (NAME.hash).
+record() {
+  local name="$1" player="$2" dir="$work/$1"
+  mkdir "$dir"
+  cp "$REPO/data/klmoran.bin" "$dir/"
+  low_table >"$dir/hi.dat"
+  (cd "$dir" && exec env SDL_AUDIODRIVER=dummy "$BINARY" --record "$dir/$name.kmr") &
+  game_pid=$!
+  window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
+    fail "$name: no window"
+  xdotool windowfocus --sync "$window"
+  "$player"
+  sleep 2
+  for _ in $(seq 60); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    xdotool key Escape
+    sleep 1
+  done
+  wait "$game_pid" || fail "$name: the recorded run ended with status $?"
+  game_pid=""
+  (cd "$work" && "$BINARY" --replay "$dir/$name.kmr" --headless) >"$dir/$name.hash" ||
+    fail "$name: the recording does not replay"
+  mkdir -p "$OUT"
+  cp "$dir/$name.kmr" "$dir/$name.hash" "$OUT/"
+  cp "$dir/hi.dat" "$OUT/$name.hi.dat"
+  echo "record-fixtures: $name: $(stat -c %s "$dir/$name.kmr") bytes"
+}
+
+# Drops every piece where it appears until the well is full, then types a name
+# with a comma (refused: "Redo from start") and one made with the editing keys.
+fill_the_well() {
+  play_until_prompt ""
+  xdotool type --delay 80 "Smith, J"
+  xdotool key Return
+  sleep 0.5
+  xdotool type --delay 80 "Bobby"
+  xdotool key --delay 80 BackSpace Left Left Home Insert a Insert Delete End Return
+}
+
+# Spreads the pieces over the well, turned now and then, for a longer game.
+spread_the_pieces() {
+  play_until_prompt "4 4 4 4 4" "6 6 6 6 6" "4 4 4" "6 6 6" "4" "6" "" "5 4 4 4 4" \
+    "5 6 6 6 6" "5 5 4 4" "5 5 6 6" "5"
+  xdotool type --delay 80 "Spread"
+  xdotool key Return
+}
+
+record fill-the-well fill_the_well
+record spread-the-pieces spread_the_pieces
