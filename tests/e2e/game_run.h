@@ -53,6 +53,16 @@ inline std::string tableLine(const std::string& name, const std::string& level,
 // Where the program's standard output goes.
 enum class Stdout { CAPTURED, FULL, CLOSED };
 
+// Ten entries worth 1 point each: the first drop's score takes place 0.
+inline std::string lowTable() {
+  std::string table;
+  for (const char* name :
+       {"Ada", "Ben", "Cleo", "Dan", "Eve", "Finn", "Gail", "Hal", "Iris", "Joe"}) {
+    table += tableLine(name, "1", "00001");
+  }
+  return table;
+}
+
 struct Outcome {
   int status = -1;
   std::string out, err;

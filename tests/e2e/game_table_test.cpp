@@ -11,16 +11,6 @@ namespace {
 
 using namespace gamerun;
 
-// Ten entries worth 1 point each: the first drop's score takes place 0.
-std::string lowTable() {
-  std::string table;
-  for (const char* name :
-       {"Ada", "Ben", "Cleo", "Dan", "Eve", "Finn", "Gail", "Hal", "Iris", "Joe"}) {
-    table += tableLine(name, "1", "00001");
-  }
-  return table;
-}
-
 std::string fiveDigits(int score) {
   std::string text = std::to_string(score);
   return std::string(5 - text.size(), '0') + text;

@@ -16,16 +16,6 @@ namespace {
 using namespace gamerun;
 using platform::replay::Take;
 
-// Ten entries worth 1 point each, so that the first drop enters the table.
-std::string lowTable() {
-  std::string table;
-  for (const char* name :
-       {"Ada", "Ben", "Cleo", "Dan", "Eve", "Finn", "Gail", "Hal", "Iris", "Joe"}) {
-    table += tableLine(name, "1", "00001");
-  }
-  return table;
-}
-
 // A game that enters the table, the name typed, then a second game, in which
 // the screen is dumped at the poll that ends the run.
 std::string tableGameScript() {
