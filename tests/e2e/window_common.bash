@@ -26,17 +26,25 @@ fail() {
 mkdir "$scratch/run"
 cp "$SOURCE/data/klmoran.bin" "$SOURCE/data/hi.dat" "$scratch/run/"
 
-# Xvfb picks a free display and writes its number to fd 3.
+# Xvfb picks a free display and writes its number to fd 3. Servers starting at
+# the same moment can race for one number and the loser exits, so it is
+# started again.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
-    >"$scratch/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    if [ -s "$scratch/display" ]; then
-      export DISPLAY=":$(cat "$scratch/display")"
-      return 0
-    fi
-    sleep 0.1
+  for _ in $(seq 5); do
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+      >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      if [ -s "$scratch/display" ]; then
+        export DISPLAY=":$(cat "$scratch/display")"
+        return 0
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
   done
   fail "Xvfb did not start"
 }

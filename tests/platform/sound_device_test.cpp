@@ -49,32 +49,43 @@ void count() {
   ++ticksSeen;
 }
 
+// Waits, up to a generous limit for a loaded machine, until the handler has run
+// more than seen times.
+int ticksBeyond(int seen) {
+  const Clock::time_point start = Clock::now();
+  while (ticksSeen.load() <= seen && Clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return ticksSeen.load();
+}
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
 TEST(SilentSpeaker, APauseHoldsTheTicksAndMakesNoneUpAfterwards) {
   const std::unique_ptr<platform::Speaker> speaker = platform::openSilentSpeaker();
+  const Clock::time_point started = Clock::now();
   speaker->lock();
   speaker->startMusicTimer(count);
   speaker->unlock();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GT(ticksBeyond(0), 0);
   speaker->setPaused(true);
+  const Clock::time_point paused = Clock::now();
   const int atPause = ticksSeen.load();
-  EXPECT_GT(atPause, 0);
   // 200 ms would be 116 ticks.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(ticksSeen.load(), atPause);
-  speaker->setPaused(false);
   const Clock::time_point resumed = Clock::now();
-  // A loaded machine may keep the tick thread waiting; a hung one fails.
-  while (ticksSeen.load() == atPause && Clock::now() - resumed < std::chrono::seconds(2)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  speaker->setPaused(false);
+  ASSERT_GT(ticksBeyond(atPause), atPause);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const int after = ticksSeen.load() - atPause;
-  const double seconds = std::chrono::duration<double>(Clock::now() - resumed).count();
-  // The ticks go on at their pace, not in a burst of the 116 for the time
-  // paused; a tick thread that lagged under load may still owe a few that fell
-  // due before the pause.
-  EXPECT_GT(after, 0);
-  EXPECT_LE(after, seconds / platform::MUSIC_TICK_SECONDS + 10);
+  const int total = ticksSeen.load();
+  const Clock::time_point now = Clock::now();
+  // Ticks never come early, so however late the tick thread runs, no more can
+  // have come than fit in the time the timer ran: the pause is not made up.
+  const double running = secondsBetween(started, paused) + secondsBetween(resumed, now);
+  EXPECT_LE(total, running / platform::MUSIC_TICK_SECONDS + 1);
   speaker->lock();
   speaker->stopMusicTimer();
   speaker->unlock();
