@@ -34,6 +34,10 @@ while [ ! -s "$scratch/display" ]; do sleep 0.1; done
 export DISPLAY=":$(cat "$scratch/display")"
 # Settings of its own, so that the player's are neither read nor written.
 export XDG_CONFIG_HOME="$scratch/config"
+# Without a window manager the window can lose the focus as it is made; the
+# states are measured unpaused.
+mkdir -p "$XDG_CONFIG_HOME/kelmoran"
+printf '[pause]\non_focus_loss = false\n' >"$XDG_CONFIG_HOME/kelmoran/kelmoran.conf"
 hz="$(getconf CLK_TCK)"
 
 # Starts the program in a fresh directory for the state: start STATE PATH.
@@ -54,7 +58,7 @@ start() {
     '$BINARY' --renderer $2" /dev/null >/dev/null 2>&1) &
   window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)"
   program="$(xdotool getwindowpid "$window")"
-  xdotool windowfocus --sync "$window"
+  timeout 10 xdotool windowfocus --sync "$window"
   case "$1" in
     game) xdotool key space ;;
     name-prompt) xdotool key --delay 100 space Escape ;;
