@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
 install_missing g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev \
-  console-setup-linux
+  console-setup-linux libinih-dev
 # The game alone needs none of the test packages.
 configure -DKELMORAN_TESTS=OFF -DKELMORAN_BENCH=OFF
 build
