@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
-#include <vector>
 
 #include "platform/keybuffer.h"
 
@@ -14,9 +12,6 @@ namespace platform {
 // The code page 437 code of a Unicode character, if the code page has it.
 // Control characters have none (their glyphs are not typed).
 std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint);
-
-// The code points of a UTF-8 text; nullopt when the bytes are not valid UTF-8.
-std::optional<std::vector<char32_t>> decodeUtf8(std::string_view bytes);
 
 // The scan code of the US-keyboard key that types this character code (control
 // codes as Ctrl+letter), or 0 where no single key does.

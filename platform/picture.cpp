@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/vga.h"
+
 namespace platform {
 
 namespace {
@@ -19,7 +21,7 @@ PixelTable pixelTable(const Palette& palette, const PixelFormat& format) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     std::uint32_t pixel = format.black();
     for (int c = 0; c < 3; ++c) {
-      pixel |= static_cast<std::uint32_t>((palette[i][c] * 255 + 31) / 63) << shifts[c];
+      pixel |= static_cast<std::uint32_t>(pc::widenComponent(palette[i][c])) << shifts[c];
     }
     table[i] = pixel;
   }

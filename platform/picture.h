@@ -29,8 +29,8 @@ struct PixelFormat {
   friend bool operator==(const PixelFormat&, const PixelFormat&) = default;
 };
 
-// 256 palette entries as pixels: 6-bit components widened to 8 bits by
-// (v * 255 + 31) / 63.
+// 256 palette entries as pixels, their 6-bit components widened to 8 bits
+// (pc::widenComponent).
 using PixelTable = std::array<std::uint32_t, 256>;
 PixelTable pixelTable(const Palette& palette, const PixelFormat& format);
 

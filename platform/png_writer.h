@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/vga.h"
 #include "platform/platform.h"
 
 namespace platform {
-
-// The 8-bit value of a 6-bit palette component.
-constexpr std::uint8_t widenComponent(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v * 255 + 31) / 63);
-}
 
 // An RGB picture, 3 bytes a pixel, row by row from the top left.
 struct RgbImage {
@@ -33,7 +29,7 @@ inline RgbImage frameImage(const std::uint8_t* pixels, const Palette& palette, i
     const std::uint8_t* row = pixels + y / scaleY * FRAME_WIDTH;
     for (int x = 0; x < image.width; ++x) {
       for (const std::uint8_t component : palette[row[x / scaleX]]) {
-        image.rgb.push_back(widenComponent(component));
+        image.rgb.push_back(pc::widenComponent(component));
       }
     }
   }

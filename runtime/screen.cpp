@@ -21,44 +21,6 @@ TextCursor textCursor;
 
 namespace {
 
-struct Rgb {
-  std::uint8_t r, g, b;
-};
-
-constexpr Rgb BASE_COLOURS[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                  {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                  {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-constexpr std::uint8_t GREYS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-// Five levels a0 < ... < a4 per block of 24 hues.
-constexpr std::uint8_t LEVELS[9][5] = {
-    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
-// The hue wheel of a block as level numbers of red, green and blue.
-constexpr std::uint8_t HUES[24][3] = {
-    {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
-    {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
-    {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
-
-struct PaletteRule {
-  Rgb entries[256] = {};
-
-  constexpr PaletteRule() {
-    for (int i = 0; i < 16; ++i) {
-      entries[i] = BASE_COLOURS[i];
-      entries[16 + i] = {GREYS[i], GREYS[i], GREYS[i]};
-    }
-    for (int block = 0; block < 9; ++block) {
-      for (int hue = 0; hue < 24; ++hue) {
-        const std::uint8_t* a = LEVELS[block];
-        entries[32 + 24 * block + hue] = {a[HUES[hue][0]], a[HUES[hue][1]], a[HUES[hue][2]]};
-      }
-    }
-  }
-};
-constexpr PaletteRule PALETTE_RULE;
-
 // The pixels of one glyph row: bit 7 is the leftmost pixel.
 struct GlyphRows {
   std::uint8_t pixels[256][8] = {};
@@ -70,24 +32,6 @@ struct GlyphRows {
   }
 };
 constexpr GlyphRows GLYPH_ROWS;
-
-}  // namespace
-
-// The table is a C array by contract; it is spelled out from the rule above.
-#define PALETTE_ENTRY(i) \
-  { PALETTE_RULE.entries[i].r, PALETTE_RULE.entries[i].g, PALETTE_RULE.entries[i].b }
-#define PALETTE_4(i) \
-  PALETTE_ENTRY(i), PALETTE_ENTRY(i + 1), PALETTE_ENTRY(i + 2), PALETTE_ENTRY(i + 3)
-#define PALETTE_16(i) PALETTE_4(i), PALETTE_4(i + 4), PALETTE_4(i + 8), PALETTE_4(i + 12)
-#define PALETTE_64(i) PALETTE_16(i), PALETTE_16(i + 16), PALETTE_16(i + 32), PALETTE_16(i + 48)
-const std::uint8_t DEFAULT_PALETTE[256][3] = {PALETTE_64(0), PALETTE_64(64), PALETTE_64(128),
-                                              PALETTE_64(192)};
-#undef PALETTE_64
-#undef PALETTE_16
-#undef PALETTE_4
-#undef PALETTE_ENTRY
-
-namespace {
 
 constexpr int TEXT_WINDOW_ROWS = 24;
 constexpr int CELL = 8;

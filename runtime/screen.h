@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "pc/vga.h"
 #include "runtime/text.h"
 
 inline constexpr std::int16_t SCREEN_WIDTH = 320;
@@ -22,7 +23,7 @@ inline constexpr std::uint8_t TEXT_BACKGROUND = 0;
 extern std::array<std::uint8_t, SCREEN_BYTES> Screen;
 
 // The standard VGA default palette, 6-bit components.
-extern const std::uint8_t DEFAULT_PALETTE[256][3];
+inline constexpr const std::uint8_t (&DEFAULT_PALETTE)[256][3] = pc::VGA_DEFAULT_PALETTE.colours;
 
 // The text cursor: row 1 ... 25, column 1 ... 41 (41: the row is full).
 struct TextCursor {

@@ -9,10 +9,19 @@ install_missing emscripten g++ cmake ninja-build zlib1g-dev console-setup-linux 
 # Debian's emscripten finds its node modules there, whichever node runs it.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
-# The font tool runs at build time, so it is a program of this machine.
+# The font tool runs at build time, so it is a program of this machine, made
+# again when its source or one of the headers of pc/ that it includes is newer.
+mkfont_stale() {
+  local source
+  [ -x "$WEB_BUILD/mkfont" ] || return 0
+  for source in "$REPO/tools/mkfont.cpp" "$REPO"/pc/*.h; do
+    if [ "$source" -nt "$WEB_BUILD/mkfont" ]; then return 0; fi
+  done
+  return 1
+}
 as_owner mkdir -p "$WEB_BUILD"
-if [ ! -x "$WEB_BUILD/mkfont" ] || [ "$REPO/tools/mkfont.cpp" -nt "$WEB_BUILD/mkfont" ]; then
-  as_owner g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$WEB_BUILD/mkfont" \
+if mkfont_stale; then
+  as_owner g++ -std=c++20 -O2 -Wall -Wextra -Werror -I "$REPO" -o "$WEB_BUILD/mkfont" \
     "$REPO/tools/mkfont.cpp" -lz
 fi
 as_owner emcmake cmake -S "$REPO" -B "$WEB_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -11,25 +11,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace {
+#include "pc/cp437.h"
+#include "pc/utf8.h"
 
-// The characters of codes 0 ... 31 as the PC shows them (0 is left blank).
-constexpr char32_t LOW_CODES[] = U"\u0000☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
-// Codes 127 ... 255; 255 is the no-break space.
-constexpr char32_t HIGH_CODES[] =
-    U"⌂"
-    U"ÇüéâäàåçêëèïîìÄÅ"
-    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
-    U"áíóúñÑªº¿⌐¬½¼¡«»"
-    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
-    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    U"αßΓπΣσµτΦΘΩδ∞φε∩"
-    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-static_assert(std::size(LOW_CODES) - 1 == 32);
-static_assert(std::size(HIGH_CODES) - 1 == 129);
+namespace {
 
 constexpr int GLYPH_SIZE = 8;
 constexpr int CODES = 256;
@@ -53,12 +41,6 @@ constexpr Supplement SUPPLEMENTS[] = {
 // Codes whose cell is blank on the PC whatever the font holds.
 bool blankCode(int code) {
   return code == 0 || code == 255;
-}
-
-char32_t unicodeOf(int code) {
-  if (code < 32) return LOW_CODES[code];
-  if (code < 127) return static_cast<char32_t>(code);
-  return HIGH_CODES[code - 127];
 }
 
 std::vector<std::uint8_t> readGzip(const std::string& path) {
@@ -115,18 +97,6 @@ Font readPsf1(const std::vector<std::uint8_t>& bytes) {
   return font;
 }
 
-// Decodes one UTF-8 character at bytes[at], advancing at.
-char32_t decodeUtf8(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
-  const std::uint8_t lead = bytes[at++];
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  char32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (; extra > 0; --extra) {
-    need(bytes, at + 1);
-    value = value << 6 | (bytes[at++] & 0x3F);
-  }
-  return value;
-}
-
 // PSF2: UTF-8 per glyph, FE starts a sequence, FF ends the glyph.
 Font readPsf2(const std::vector<std::uint8_t>& bytes) {
   need(bytes, 32);
@@ -144,6 +114,7 @@ Font readPsf2(const std::vector<std::uint8_t>& bytes) {
   std::size_t at = headerSize + std::size_t{length} * GLYPH_SIZE;
   need(bytes, at);
   font.glyphs.assign(bytes.begin() + headerSize, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   for (std::size_t glyph = 0; glyph < font.glyphCount; ++glyph) {
     bool inSequence = false;
     for (;;) {
@@ -157,8 +128,9 @@ Font readPsf2(const std::vector<std::uint8_t>& bytes) {
         ++at;
         continue;
       }
-      const char32_t character = decodeUtf8(bytes, at);
-      if (!inSequence) font.glyphOf.emplace(character, glyph);
+      const auto character = pc::decodeUtf8Character(text, at);
+      if (!character) throw std::runtime_error("the font's Unicode table is not UTF-8");
+      if (!inSequence) font.glyphOf.emplace(*character, glyph);
     }
   }
   return font;
@@ -173,7 +145,7 @@ Font readFont(const std::vector<std::uint8_t>& bytes) {
 }
 
 const std::uint8_t* glyphFor(const Font& font, int code) {
-  const char32_t character = unicodeOf(code);
+  const char32_t character = pc::CP437_CHARACTERS[static_cast<std::size_t>(code)];
   const auto found = font.glyphOf.find(character);
   if (found != font.glyphOf.end()) return &font.glyphs[found->second * GLYPH_SIZE];
   for (const Supplement& s : SUPPLEMENTS)

@@ -1,52 +1,23 @@
 // Draws the game's background picture, the title screen, and writes it as a
-// screen-image file: mkpicture <out.bin>. Everything comes from this source, so
-// the picture is the same on every build.
-#include <array>
+// screen-image file: mkpicture <out.bin>. Everything comes from this source and
+// the VGA palette (pc/vga.h), so the picture is the same on every build.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "pc/vga.h"
+
 namespace {
 
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 200;
 
+// A colour on the palette's 0 ... 63 scale.
 struct Rgb {
   int r, g, b;
 };
-
-// The VGA default palette on the 0 ... 63 scale.
-std::array<Rgb, 256> defaultPalette() {
-  static constexpr Rgb TEXT_COLOURS[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                           {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                           {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                           {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-  static constexpr int GREYS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-  static constexpr int LEVELS[9][5] = {
-      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
-  // The 24 hues of a ramp block, as level numbers for red, green and blue.
-  static constexpr int HUES[24][3] = {
-      {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
-      {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
-      {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
-  std::array<Rgb, 256> palette{};
-  for (int i = 0; i < 16; ++i) {
-    palette[static_cast<std::size_t>(i)] = TEXT_COLOURS[i];
-    palette[static_cast<std::size_t>(16 + i)] = {GREYS[i], GREYS[i], GREYS[i]};
-  }
-  for (int block = 0; block < 9; ++block) {
-    for (int hue = 0; hue < 24; ++hue) {
-      const int* l = LEVELS[block];
-      palette[static_cast<std::size_t>(32 + 24 * block + hue)] = {l[HUES[hue][0]], l[HUES[hue][1]],
-                                                                  l[HUES[hue][2]]};
-    }
-  }
-  return palette;
-}
 
 // Palette entries of the bright, light and dark ramps, by hue 0 ... 23.
 constexpr std::uint8_t bright(int hue) {
@@ -89,7 +60,7 @@ bool isDarkRamp(int index) {
 }
 
 // The background: a night-blue to violet gradient, ordered-dithered into the dark ramps.
-void drawBackground(Picture& picture, const std::array<Rgb, 256>& palette) {
+void drawBackground(Picture& picture) {
   static constexpr int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   const Rgb top{0, 0, 16};
   const Rgb bottom{11, 0, 24};
@@ -104,10 +75,10 @@ void drawBackground(Picture& picture, const std::array<Rgb, 256>& palette) {
       long bestDistance = -1;
       for (int i = 0; i < 248; ++i) {
         if (!isDarkRamp(i)) continue;
-        const Rgb& p = palette[static_cast<std::size_t>(i)];
-        const long dr = p.r * 64 - r;
-        const long dg = p.g * 64 - g;
-        const long db = p.b * 64 - b;
+        const auto& [pr, pg, pb] = pc::VGA_DEFAULT_PALETTE.colours[i];
+        const long dr = pr * 64 - r;
+        const long dg = pg * 64 - g;
+        const long db = pb * 64 - b;
         const long distance = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || distance < bestDistance) {
           best = i;
@@ -311,9 +282,8 @@ void clearGameAreas(Picture& picture) {
 }
 
 Picture drawPicture() {
-  const std::array<Rgb, 256> palette = defaultPalette();
   Picture picture;
-  drawBackground(picture, palette);
+  drawBackground(picture);
   clearGameAreas(picture);
   // The title and the legend sit in the free space right of the well, above row 16.
   drawTitle(picture, 110, 10);

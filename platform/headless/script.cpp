@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 
+#include "pc/utf8.h"
 #include "platform/keymap.h"
 #include "platform/scancodes.h"
 
@@ -129,7 +130,7 @@ double parseSeconds(const Token& token, double limit) {
 // The text of a quoted argument as character codes: UTF-8 mapped to code page 437.
 std::vector<std::uint8_t> characters(const Token& token) {
   if (!token.quoted) throw LineError("expected a quoted text, got '" + shown(token.text) + "'");
-  const auto codePoints = decodeUtf8(token.text);
+  const auto codePoints = pc::decodeUtf8(token.text);
   if (!codePoints) throw LineError("text is not UTF-8");
   std::vector<std::uint8_t> codes;
   for (char32_t codePoint : *codePoints) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "pc/utf8.h"
 #include "platform/idle_policy.h"
 #include "platform/keymap.h"
 #include "platform/png_writer.h"
@@ -272,7 +273,7 @@ void SdlHost::handle(const SDL_Event& event) {
       break;
     case SDL_TEXTINPUT: {
       if (dropText_) break;
-      const auto codePoints = decodeUtf8(event.text.text);
+      const auto codePoints = pc::decodeUtf8(event.text.text);
       if (!codePoints) break;
       for (char32_t codePoint : *codePoints) {
         if (const auto code = cp437FromUnicode(codePoint)) {

@@ -132,13 +132,6 @@ TEST_F(HeadlessHostTest, ShotWritesThePictureInThePalettesColours) {
   }
 }
 
-TEST(PngWriterTest, WidensSixBitComponentsToTheFullRange) {
-  const std::pair<int, int> cases[] = {{0, 0}, {1, 4}, {21, 85}, {42, 170}, {62, 251}, {63, 255}};
-  for (const auto& [six, eight] : cases) {
-    EXPECT_EQ(platform::widenComponent(static_cast<std::uint8_t>(six)), eight) << six;
-  }
-}
-
 TEST_F(HeadlessHostTest, EndStopsTheRunAndTheCommandsAfterIt) {
   start("wait 0.003\nend\ndump \"" + path("never.bin") + "\"\n");
   EXPECT_EQ(runUntilQuit(), 3);

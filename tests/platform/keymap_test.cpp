@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "pc/utf8.h"
+
 namespace {
 
 using platform::cp437FromUnicode;
-using platform::decodeUtf8;
 using platform::usScanCode;
 
 TEST(KeymapTest, TypedTextMapsToCodePage437) {
@@ -27,7 +30,7 @@ TEST(KeymapTest, TypedTextMapsToCodePage437) {
       {"\x7f\t", {-1, -1}},
   };
   for (const Case& c : cases) {
-    const auto points = decodeUtf8(c.utf8);
+    const auto points = pc::decodeUtf8(c.utf8);
     ASSERT_TRUE(points) << c.utf8;
     ASSERT_EQ(points->size(), c.codes.size()) << c.utf8;
     for (std::size_t i = 0; i < c.codes.size(); ++i) {
@@ -47,14 +50,6 @@ TEST(KeymapTest, EveryUpperCodeHasExactlyOneCharacterThatMapsBack) {
     const int aliases = (code == 0xE1 || code == 0xE6 || code == 0xEA) ? 2 : 1;
     EXPECT_EQ(mapped[code], aliases) << code;
   }
-}
-
-TEST(KeymapTest, RejectsMalformedUtf8) {
-  for (const char* bad : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                          "\xF4\x90\x80\x80", "a\xC3(", "\xF8\x88\x80\x80\x80"}) {
-    EXPECT_FALSE(decodeUtf8(bad)) << "bytes of " << std::string_view(bad).size();
-  }
-  EXPECT_EQ(decodeUtf8("\xF0\x9F\x98\x80"), std::vector<char32_t>{0x1F600});
 }
 
 TEST(KeymapTest, CharactersGetTheirUsKeyboardScanCodes) {

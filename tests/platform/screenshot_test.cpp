@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "pc/vga.h"
 #include "platform/png_writer.h"
 #include "support/child.h"
 #include "support/png_read.h"
@@ -50,7 +51,7 @@ class ScreenshotTest : public ::testing::Test {
   std::array<std::uint8_t, 3> expected(int x, int y) const {
     std::array<std::uint8_t, 3> rgb{};
     for (std::size_t c = 0; c < 3; ++c) {
-      rgb[c] = platform::widenComponent(palette[frame[static_cast<std::size_t>(y * 320 + x)]][c]);
+      rgb[c] = pc::widenComponent(palette[frame[static_cast<std::size_t>(y * 320 + x)]][c]);
     }
     return rgb;
   }

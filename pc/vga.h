@@ -1,0 +1,56 @@
+// The VGA's colours: the default palette of the 256-colour mode on the DAC's
+// 0 ... 63 scale, and those 6-bit components widened to 8 bits. Header only and
+// constexpr, so that the build tools draw in the colours that the program shows.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// 256 colours of red, green and blue, each 0 ... 63, as the DAC holds them.
+struct PaletteTable {
+  std::uint8_t colours[256][3];
+};
+
+// The palette that the 256-colour mode starts with: the 16 text colours, 16
+// greys, then nine blocks of 24 hues (high, medium and low brightness, each at
+// high, medium and low saturation); the last 8 entries are black.
+inline constexpr PaletteTable VGA_DEFAULT_PALETTE = [] {
+  constexpr std::uint8_t TEXT_COLOURS[16][3] = {
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  constexpr std::uint8_t GREYS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  // Five levels a0 < ... < a4 per block of 24 hues.
+  constexpr std::uint8_t LEVELS[9][5] = {
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  // The hue wheel of a block as level numbers of red, green and blue.
+  constexpr std::uint8_t HUES[24][3] = {
+      {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+      {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+      {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+  PaletteTable palette{};
+  for (int i = 0; i < 16; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      palette.colours[i][c] = TEXT_COLOURS[i][c];
+      palette.colours[16 + i][c] = GREYS[i];
+    }
+  }
+  for (int block = 0; block < 9; ++block) {
+    for (int hue = 0; hue < 24; ++hue) {
+      for (int c = 0; c < 3; ++c) {
+        palette.colours[32 + 24 * block + hue][c] = LEVELS[block][HUES[hue][c]];
+      }
+    }
+  }
+  return palette;
+}();
+
+// The 8-bit value of a 6-bit component: 0 ... 63 spread over 0 ... 255, rounded.
+constexpr std::uint8_t widenComponent(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v * 255 + 31) / 63);
+}
+
+}  // namespace pc
