@@ -1,7 +1,5 @@
 #include "platform/headless/headless_host.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,15 +11,6 @@ namespace platform {
 
 HeadlessHost::HeadlessHost(Script script)
     : VirtualHost(script.startSeconds), script_(std::move(script)) {}
-
-void HeadlessHost::writeOutput(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
-}
-
-bool HeadlessHost::consoleRedirected() {
-  return isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0;
-}
 
 void HeadlessHost::timeMoved() {
   while (!quitRequested() && next_ < script_.commands.size() &&

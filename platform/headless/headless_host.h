@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/console_output.h"
 #include "platform/headless/script.h"
 #include "platform/headless/virtual_host.h"
 
@@ -14,8 +15,8 @@ class HeadlessHost : public VirtualHost {
  public:
   explicit HeadlessHost(Script script);
 
-  void writeOutput(std::string_view bytes) override;
-  bool consoleRedirected() override;
+  void writeOutput(std::string_view bytes) override { writeStandardOutput(bytes); }
+  bool consoleRedirected() override { return standardStreamsRedirected(); }
 
   // A dump or a screenshot could not be written (reported on stderr; the run
   // was ended).

@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <time.h>
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <utility>
 
 #include "pc/utf8.h"
+#include "platform/console_output.h"
 #include "platform/idle_policy.h"
 #include "platform/keymap.h"
 #include "platform/png_writer.h"
@@ -99,10 +99,8 @@ class SdlHost final : public Host {
   std::int32_t clockHundredths() override;
   KeyBuffer& keys() override { return keys_; }
   bool quitRequested() override { return closed_ || stopSignalled != 0; }
-  void writeOutput(std::string_view bytes) override;
-  bool consoleRedirected() override {
-    return isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0;
-  }
+  void writeOutput(std::string_view bytes) override { writeStandardOutput(bytes); }
+  bool consoleRedirected() override { return standardStreamsRedirected(); }
   ToneDevice& tones() override { return *speaker_; }
   void restoreDisplay() override;
   int refreshHz() override { return refreshHz_; }
@@ -549,11 +547,6 @@ void SdlHost::holdFrame() {
 
 std::int32_t SdlHost::clockHundredths() {
   return hundredthsOfDay(localMicroseconds());
-}
-
-void SdlHost::writeOutput(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
 }
 
 void SdlHost::restoreDisplay() {
