@@ -32,9 +32,9 @@ bool directoryExists(const Text& name) {
 
 const char* openErrorMessage(int errorNumber, bool forWriting) {
   if (errorNumber == ENOTDIR || (errorNumber == ENOENT && forWriting)) return PATH_NOT_FOUND;
-  if (errorNumber == ENOENT) return FILE_NOT_FOUND;
   if (isAccessRefusal(errorNumber)) return PATH_FILE_ACCESS_ERROR;
   if (isLockConflict(errorNumber)) return PERMISSION_DENIED;
+  // Any other failure to open for reading, a missing file first of all.
   if (!forWriting) return FILE_NOT_FOUND;
   if (errorNumber == EMFILE || errorNumber == ENFILE || errorNumber == ENOSPC) {
     return TOO_MANY_FILES;

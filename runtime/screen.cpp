@@ -1,7 +1,6 @@
 // The 320x200 screen: palette, drawing, region fill and the picture loader.
 #include "runtime/screen.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
