@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 
 namespace platform {
 
@@ -51,34 +50,35 @@ std::string encode(std::FILE* file, const RgbImage& image, png_bytep* rows,
 
 }  // namespace
 
-std::optional<RgbaImage> readPng(const std::string& path) {
+Result<RgbaImage> readPng(const std::string& path) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return std::nullopt;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return failureOf(png.message);
   png.format = PNG_FORMAT_RGBA;
   RgbaImage image{static_cast<int>(png.width), static_cast<int>(png.height), {}};
   image.rgba.resize(PNG_IMAGE_SIZE(png));
   if (png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) == 0) {
     png_image_free(&png);
-    return std::nullopt;
+    return failureOf(png.message);
   }
   return image;
 }
 
-std::string writePng(const std::string& path, const RgbImage& image, const PngOptions& options) {
+Result<void> writePng(const std::string& path, const RgbImage& image, const PngOptions& options) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
   for (std::size_t y = 0; y < rows.size(); ++y) {
     rows[y] =
         const_cast<png_bytep>(image.rgb.data()) + y * static_cast<std::size_t>(image.width) * 3;
   }
   std::FILE* file = std::fopen(path.c_str(), options.newFileOnly ? "wbx" : "wb");
-  if (file == nullptr) return std::strerror(errno);
-  std::string error = encode(file, image, rows.data(), options);
-  const bool closed = std::fclose(file) == 0;
-  if (!closed && error.empty()) error = std::strerror(errno);
+  if (file == nullptr) return systemFailure(errno);
+  const std::string error = encode(file, image, rows.data(), options);
+  Result<void> written;
+  if (!error.empty()) written = failureOf(error);
+  if (std::fclose(file) != 0 && written) written = systemFailure(errno);
   // A new file that did not come out whole is not left behind.
-  if (!error.empty() && options.newFileOnly) std::remove(path.c_str());
-  return error;
+  if (!written && options.newFileOnly) std::remove(path.c_str());
+  return written;
 }
 
 }  // namespace platform

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/vga.h"
 #include "platform/platform.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -40,14 +40,15 @@ struct PngOptions {
   // The shape of a pixel as a pHYs chunk: pixels per unit across and down
   // (0: no chunk). 6 and 5 say a pixel is 1.2 times as high as it is wide.
   std::uint32_t pixelsPerUnitX = 0, pixelsPerUnitY = 0;
-  // Refuse to replace an existing file (the error is then strerror(EEXIST)).
+  // Refuse to replace an existing file (the failure is then EEXIST).
   bool newFileOnly = false;
 };
 
 // Writes the image as an RGB PNG (through libpng; the browser build has a
-// writer of its own). Returns an empty string on success, else what went wrong.
-std::string writePng(const std::string& path, const RgbImage& image,
-                     const PngOptions& options = {});
+// writer of its own). A file that replaces none and did not come out whole is
+// removed.
+Result<void> writePng(const std::string& path, const RgbImage& image,
+                      const PngOptions& options = {});
 
 // An RGBA picture, 4 bytes a pixel, row by row from the top left.
 struct RgbaImage {
@@ -55,7 +56,7 @@ struct RgbaImage {
   std::vector<std::uint8_t> rgba;
 };
 
-// The picture of a PNG file; nullopt when it cannot be read.
-std::optional<RgbaImage> readPng(const std::string& path);
+// The picture of a PNG file, or why it cannot be read.
+Result<RgbaImage> readPng(const std::string& path);
 
 }  // namespace platform

@@ -69,41 +69,39 @@ fs::path screenshotFolder(const std::function<std::optional<std::string>(const c
   return pictures / "Kelmoran";
 }
 
-ScreenshotResult writeScreenshots(const fs::path& folder, const std::tm& localTime,
-                                  const std::uint8_t* pixels, const Palette& palette,
-                                  bool squarePixels) {
-  ScreenshotResult result;
+Result<Screenshot> writeScreenshots(const fs::path& folder, const std::tm& localTime,
+                                    const std::uint8_t* pixels, const Palette& palette,
+                                    bool squarePixels) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) {
-    result.error = "cannot make " + folder.string() + ": " + error.message();
-    return result;
-  }
+  if (error) return during("cannot make " + folder.string(), systemFailure(error.value()));
   char stamp[64];
   std::strftime(stamp, sizeof stamp, "kelmoran-%Y-%m-%d-%H%M%S", &localTime);
   // The first pair of names not taken yet; creating the files only when they
   // do not exist keeps a race from replacing one.
   for (int n = 1; n <= MOST_SHOTS_A_SECOND; ++n) {
     const std::string base = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n));
-    const fs::path shown = folder / (base + ".png");
-    const fs::path frame = folder / (base + "-320x200.png");
-    if (fs::exists(shown, error) || fs::exists(frame, error)) continue;
-    const auto write = [&](const fs::path& path, const RgbImage& image, const PngOptions& options) {
-      const std::string failure = writePng(path, image, options);
-      if (!failure.empty()) result.error = "cannot write " + path.string() + ": " + failure;
-      return failure.empty();
+    const Screenshot shot{folder / (base + ".png"), folder / (base + "-320x200.png")};
+    if (fs::exists(shot.shown, error) || fs::exists(shot.frame, error)) continue;
+    const auto write = [](const fs::path& path, const RgbImage& image,
+                          const PngOptions& options) -> Result<void> {
+      if (auto written = writePng(path, image, options); !written) {
+        return during("cannot write " + path.string(), written.failure());
+      }
+      return {};
     };
     const int scaleY = squarePixels ? SHOWN_SCALE_X : SHOWN_SCALE_Y;
-    if (!write(shown, frameImage(pixels, palette, SHOWN_SCALE_X, scaleY), {0, 0, true}) ||
-        !write(frame, frameImage(pixels, palette), FRAME_ASPECT)) {
-      return result;
+    if (auto written =
+            write(shot.shown, frameImage(pixels, palette, SHOWN_SCALE_X, scaleY), {0, 0, true});
+        !written) {
+      return written.failure();
     }
-    result.shown = shown;
-    result.frame = frame;
-    return result;
+    if (auto written = write(shot.frame, frameImage(pixels, palette), FRAME_ASPECT); !written) {
+      return written.failure();
+    }
+    return shot;
   }
-  result.error = std::string("too many screenshots named ") + stamp;
-  return result;
+  return failureOf(std::string("too many screenshots named ") + stamp);
 }
 
 }  // namespace platform

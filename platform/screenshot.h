@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -19,17 +20,16 @@ namespace platform {
 std::filesystem::path screenshotFolder(
     const std::function<std::optional<std::string>(const char*)>& getenv);
 
-struct ScreenshotResult {
-  std::filesystem::path shown;  // the screen as shown (empty on failure)
+struct Screenshot {
+  std::filesystem::path shown;  // the screen as shown
   std::filesystem::path frame;  // the 320 x 200 frame
-  std::string error;            // what went wrong, if anything
 };
 
 // Writes both pictures into the folder (made if missing), named by the local
 // time, never over an existing file. squarePixels: the screen shows the frame
-// without the 4:3 stretch.
-ScreenshotResult writeScreenshots(const std::filesystem::path& folder, const std::tm& localTime,
-                                  const std::uint8_t* pixels, const Palette& palette,
-                                  bool squarePixels);
+// without the 4:3 stretch. The failure names the folder or the file.
+Result<Screenshot> writeScreenshots(const std::filesystem::path& folder, const std::tm& localTime,
+                                    const std::uint8_t* pixels, const Palette& palette,
+                                    bool squarePixels);
 
 }  // namespace platform

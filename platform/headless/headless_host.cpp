@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/png_writer.h"
@@ -30,7 +29,7 @@ std::optional<std::int64_t> HeadlessHost::nextInputMicroseconds() const {
 }
 
 void HeadlessHost::run(const ScriptCommand& command) {
-  std::string error;
+  Result<void> written;
   switch (command.action) {
     case ScriptAction::KEY:
       keys().push(command.key);
@@ -42,18 +41,18 @@ void HeadlessHost::run(const ScriptCommand& command) {
       std::FILE* file = std::fopen(command.file.c_str(), "wb");
       if (file == nullptr || std::fwrite(framePixels(), 1, FRAME_BYTES, file) !=
                                  static_cast<std::size_t>(FRAME_BYTES)) {
-        error = std::strerror(errno);
+        written = systemFailure(errno);
       }
-      if (file != nullptr && std::fclose(file) != 0 && error.empty()) error = std::strerror(errno);
+      if (file != nullptr && std::fclose(file) != 0 && written) written = systemFailure(errno);
       break;
     }
     case ScriptAction::SHOT:
-      error = writePng(command.file, frameImage(framePixels(), *framePalette()));
+      written = writePng(command.file, frameImage(framePixels(), *framePalette()));
       break;
   }
-  if (!error.empty()) {
+  if (!written) {
     std::fprintf(stderr, "kelmoran: line %d: cannot write '%s': %s\n", command.line,
-                 command.file.c_str(), error.c_str());
+                 command.file.c_str(), written.failure().message.c_str());
     failed_ = true;
     requestQuit();
   }

@@ -377,19 +377,19 @@ void SdlHost::takeScreenshot() {
   const std::time_t seconds = std::time(nullptr);
   std::tm local{};
   localtime_r(&seconds, &local);
-  const ScreenshotResult shot =
+  const Result<Screenshot> shot =
       writeScreenshots(screenshotFolder([](const char* name) -> std::optional<std::string> {
                          const char* value = std::getenv(name);
                          return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
                        }),
                        local, pixels_, *palette_, squarePixels_);
-  if (!shot.error.empty()) {
-    std::fprintf(stderr, "kelmoran: no screenshot: %s\n", shot.error.c_str());
+  if (!shot) {
+    std::fprintf(stderr, "kelmoran: no screenshot: %s\n", shot.failure().message.c_str());
     notify("no screenshot (the terminal says why)");
     return;
   }
-  notify("screenshot " + shot.shown.filename().string() + " in " +
-         shot.shown.parent_path().string());
+  notify("screenshot " + shot->shown.filename().string() + " in " +
+         shot->shown.parent_path().string());
 }
 
 void SdlHost::notify(std::string text) {
@@ -412,7 +412,7 @@ void SdlHost::updateTitle() {
 
 void SdlHost::setIcon(const std::string& file) {
   if (file.empty()) return;
-  std::optional<RgbaImage> icon = readPng(file);
+  Result<RgbaImage> icon = readPng(file);
   if (!icon) return;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
       icon->rgba.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);

@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace platform {
 
@@ -70,7 +69,7 @@ std::vector<std::uint8_t> storedStream(const std::vector<std::uint8_t>& raw) {
 
 }  // namespace
 
-std::string writePng(const std::string& path, const RgbImage& image, const PngOptions& options) {
+Result<void> writePng(const std::string& path, const RgbImage& image, const PngOptions& options) {
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
   std::vector<std::uint8_t> raw;
   for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
@@ -96,12 +95,12 @@ std::string writePng(const std::string& path, const RgbImage& image, const PngOp
   putChunk(file, "IEND", {});
 
   std::FILE* out = std::fopen(path.c_str(), options.newFileOnly ? "wbx" : "wb");
-  if (out == nullptr) return std::strerror(errno);
-  std::string error;
-  if (std::fwrite(file.data(), 1, file.size(), out) != file.size()) error = std::strerror(errno);
-  if (std::fclose(out) != 0 && error.empty()) error = std::strerror(errno);
-  if (!error.empty() && options.newFileOnly) std::remove(path.c_str());
-  return error;
+  if (out == nullptr) return systemFailure(errno);
+  Result<void> written;
+  if (std::fwrite(file.data(), 1, file.size(), out) != file.size()) written = systemFailure(errno);
+  if (std::fclose(out) != 0 && written) written = systemFailure(errno);
+  if (!written && options.newFileOnly) std::remove(path.c_str());
+  return written;
 }
 
 }  // namespace platform

@@ -44,7 +44,7 @@ class ScreenshotTest : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  platform::ScreenshotResult shoot(bool squarePixels = false) {
+  platform::Result<platform::Screenshot> shoot(bool squarePixels = false) {
     return platform::writeScreenshots(dir / "Kelmoran", time, frame.data(), palette, squarePixels);
   }
   // The frame's pixel at x, y in 8-bit RGB.
@@ -78,20 +78,20 @@ class ScreenshotTest : public ::testing::Test {
 };
 
 TEST_F(ScreenshotTest, TheShownPictureIsSharpAtFourToThreeAndTheFrameKeepsItsPixelShape) {
-  const platform::ScreenshotResult shot = shoot();
-  ASSERT_EQ(shot.error, "");
-  EXPECT_EQ(shot.shown, dir / "Kelmoran" / "kelmoran-2026-12-24-090507.png");
-  EXPECT_EQ(shot.frame, dir / "Kelmoran" / "kelmoran-2026-12-24-090507-320x200.png");
-  expectBlocks(shot.shown, 5, 6);  // 1600 x 1200
-  expectBlocks(shot.frame, 1, 1);
-  EXPECT_EQ(readPixelAspect(shot.frame.string()), std::make_pair(6u, 5u));
-  EXPECT_EQ(readPixelAspect(shot.shown.string()), std::make_pair(0u, 0u));
+  const auto shot = shoot();
+  ASSERT_TRUE(shot) << shot.failure().message;
+  EXPECT_EQ(shot->shown, dir / "Kelmoran" / "kelmoran-2026-12-24-090507.png");
+  EXPECT_EQ(shot->frame, dir / "Kelmoran" / "kelmoran-2026-12-24-090507-320x200.png");
+  expectBlocks(shot->shown, 5, 6);  // 1600 x 1200
+  expectBlocks(shot->frame, 1, 1);
+  EXPECT_EQ(readPixelAspect(shot->frame.string()), std::make_pair(6u, 5u));
+  EXPECT_EQ(readPixelAspect(shot->shown.string()), std::make_pair(0u, 0u));
 }
 
 TEST_F(ScreenshotTest, WithSquarePixelsTheShownPictureIsNotStretched) {
-  const platform::ScreenshotResult shot = shoot(true);
-  ASSERT_EQ(shot.error, "");
-  expectBlocks(shot.shown, 5, 5);
+  const auto shot = shoot(true);
+  ASSERT_TRUE(shot) << shot.failure().message;
+  expectBlocks(shot->shown, 5, 5);
 }
 
 TEST_F(ScreenshotTest, AShotNeverReplacesAFile) {
@@ -100,10 +100,10 @@ TEST_F(ScreenshotTest, AShotNeverReplacesAFile) {
   { std::ofstream(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2-320x200.png") << "mine"; }
   const auto first = shoot();
   const auto second = shoot();
-  ASSERT_EQ(first.error, "");
-  ASSERT_EQ(second.error, "");
-  EXPECT_EQ(first.shown.filename(), "kelmoran-2026-12-24-090507.png");
-  EXPECT_EQ(second.shown.filename(), "kelmoran-2026-12-24-090507-3.png");
+  ASSERT_TRUE(first) << first.failure().message;
+  ASSERT_TRUE(second) << second.failure().message;
+  EXPECT_EQ(first->shown.filename(), "kelmoran-2026-12-24-090507.png");
+  EXPECT_EQ(second->shown.filename(), "kelmoran-2026-12-24-090507-3.png");
   std::ifstream mine(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2-320x200.png");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
   EXPECT_FALSE(fs::exists(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2.png"));
@@ -116,7 +116,7 @@ TEST_F(ScreenshotTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoFile) {
   const std::string error = inChild([&] {
     if (!becomeNobodyIfRoot()) return std::string("cannot drop privileges");
     const auto shot = shoot();
-    return shot.shown.empty() ? shot.error : "written to " + shot.shown.string();
+    return !shot ? shot.failure().message : "written to " + shot->shown.string();
   });
   EXPECT_EQ(error.rfind("cannot write " + (dir / "Kelmoran").string(), 0), 0u) << error;
   EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
@@ -127,7 +127,9 @@ TEST_F(ScreenshotTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoFile) {
 TEST_F(ScreenshotTest, AFileWhereTheFolderShouldBeIsReported) {
   { std::ofstream(dir / "Kelmoran") << "not a folder"; }
   const auto shot = shoot();
-  EXPECT_EQ(shot.error.rfind("cannot make " + (dir / "Kelmoran").string(), 0), 0u) << shot.error;
+  ASSERT_FALSE(shot);
+  EXPECT_EQ(shot.failure().message.rfind("cannot make " + (dir / "Kelmoran").string(), 0), 0u)
+      << shot.failure().message;
 }
 
 TEST(ScreenshotFolderTest, PicturesFolderFromUserDirsElsePictures) {
