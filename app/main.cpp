@@ -26,18 +26,17 @@ namespace {
 // The script of a headless run, or nullptr after reporting why there is none.
 // Its files are named relative to the directory the program started in.
 std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path) {
-  std::string error;
-  const auto text = platform::readScriptFile(path, error);
+  const auto text = platform::readScriptFile(path);
   if (!text) {
-    std::cerr << "kelmoran: " << error << '\n';
+    std::cerr << "kelmoran: " << text.failure().message << '\n';
     return nullptr;
   }
   auto parsed = platform::parseScript(*text);
-  if (const auto* error = std::get_if<platform::ScriptError>(&parsed)) {
-    std::cerr << path << ':' << error->line << ": " << error->message << '\n';
+  if (!parsed) {
+    std::cerr << path << ':' << parsed.failure().line << ": " << parsed.failure().message << '\n';
     return nullptr;
   }
-  auto script = std::get<platform::Script>(std::move(parsed));
+  platform::Script script = *std::move(parsed);
   const auto start = std::filesystem::current_path();
   if (enterPlayDirectory()) {
     for (auto& command : script.commands) {

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -182,7 +181,7 @@ void expectArguments(const std::vector<Token>& tokens, std::size_t count, const 
 
 }  // namespace
 
-std::variant<Script, ScriptError> parseScript(std::string_view text) {
+Result<Script> parseScript(std::string_view text) {
   Script script;
   std::int64_t now = 0;
   bool anyCommand = false;
@@ -235,14 +234,14 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
       }
       anyCommand = true;
     } catch (const LineError& error) {
-      return ScriptError{lineNumber, error.message};
+      return failureOf(error.message, lineNumber);
     }
   }
   script.endMicroseconds = now;
   return script;
 }
 
-std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
+Result<std::string> readScriptFile(const std::string& path) {
   const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::string text;
   int failure = handle < 0 ? errno : 0;
@@ -255,14 +254,10 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
     text.append(chunk, static_cast<std::size_t>(count));
   }
   if (handle >= 0) close(handle);
-  if (failure != 0) {
-    error = "cannot read script '" + path + "': " + std::strerror(failure);
-    return std::nullopt;
-  }
+  if (failure != 0) return during("cannot read script '" + path + "'", systemFailure(failure));
   if (text.size() > SCRIPT_LIMIT_BYTES) {
-    error =
-        "script '" + path + "' is larger than " + std::to_string(SCRIPT_LIMIT_BYTES >> 20) + " MiB";
-    return std::nullopt;
+    return failureOf("script '" + path + "' is larger than " +
+                     std::to_string(SCRIPT_LIMIT_BYTES >> 20) + " MiB");
   }
   return text;
 }

@@ -4,14 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "platform/headless/virtual_host.h"
 #include "platform/keybuffer.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -33,11 +32,6 @@ struct Script {
   std::int64_t endMicroseconds = 0;             // the time after the last wait
 };
 
-struct ScriptError {
-  int line = 0;
-  std::string message;
-};
-
 // The longest a script may run, in virtual time: every count of virtual time
 // and of music ticks then stays far inside 64 bits.
 inline constexpr std::int64_t SCRIPT_LIMIT_SECONDS = 30 * 86400;
@@ -45,11 +39,11 @@ inline constexpr std::int64_t SCRIPT_LIMIT_SECONDS = 30 * 86400;
 // what a wrong file (a device, a log) can make the program read.
 inline constexpr std::size_t SCRIPT_LIMIT_BYTES = 16 << 20;
 
-// Parses a script; the first error stops it.
-std::variant<Script, ScriptError> parseScript(std::string_view text);
+// Parses a script; the first error stops it, a failure with its line.
+Result<Script> parseScript(std::string_view text);
 
-// The text of the script file at path, or nullopt with the reason in error:
-// the file cannot be read, or it is larger than SCRIPT_LIMIT_BYTES.
-std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
+// The text of the script file at path, or the failure that names the file:
+// it cannot be read, or it is larger than SCRIPT_LIMIT_BYTES.
+Result<std::string> readScriptFile(const std::string& path);
 
 }  // namespace platform

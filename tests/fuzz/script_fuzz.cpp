@@ -7,13 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parsed = platform::parseScript(fuzz::bytesOf(data, size));
-  if (const auto* error = std::get_if<platform::ScriptError>(&parsed)) {
-    fuzz::require(error->line >= 1, "an error names its line");
-    fuzz::require(!error->message.empty(), "an error says what is wrong");
-    fuzz::require(error->message.size() <= 100, "an error quotes the script only in part");
+  if (!parsed) {
+    const platform::Failure& error = parsed.failure();
+    fuzz::require(error.line >= 1, "an error names its line");
+    fuzz::require(!error.message.empty(), "an error says what is wrong");
+    fuzz::require(error.message.size() <= 100, "an error quotes the script only in part");
     return 0;
   }
-  const auto& script = std::get<platform::Script>(parsed);
+  const auto& script = *parsed;
   fuzz::require(script.startSeconds >= 0 && script.startSeconds < 86400, "a time of day");
   std::int64_t time = 0;
   int line = 0;

@@ -36,8 +36,8 @@ class HeadlessHostTest : public ::testing::Test {
 
   void start(const std::string& text) {
     auto parsed = platform::parseScript(text);
-    ASSERT_TRUE(std::holds_alternative<platform::Script>(parsed));
-    host = std::make_unique<HeadlessHost>(std::get<platform::Script>(std::move(parsed)));
+    ASSERT_TRUE(parsed) << parsed.failure().message;
+    host = std::make_unique<HeadlessHost>(*std::move(parsed));
     host->attachFrame(frame.data(), &palette);
   }
 

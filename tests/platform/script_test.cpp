@@ -10,15 +10,14 @@ using platform::Keystroke;
 using platform::parseScript;
 using platform::Script;
 using platform::ScriptAction;
-using platform::ScriptError;
 
 Script parsed(std::string_view text) {
   auto result = parseScript(text);
-  if (auto* error = std::get_if<ScriptError>(&result)) {
-    ADD_FAILURE() << "line " << error->line << ": " << error->message;
+  if (!result) {
+    ADD_FAILURE() << "line " << result.failure().line << ": " << result.failure().message;
     return {};
   }
-  return std::get<Script>(result);
+  return *result;
 }
 
 struct KeyCase {
@@ -106,10 +105,9 @@ class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ScriptErrorTest, NamesTheLine) {
   auto result = parseScript(GetParam().text);
-  const auto* error = std::get_if<ScriptError>(&result);
-  ASSERT_NE(error, nullptr) << GetParam().text;
-  EXPECT_EQ(error->line, GetParam().line);
-  EXPECT_EQ(error->message, GetParam().message);
+  ASSERT_FALSE(result) << GetParam().text;
+  EXPECT_EQ(result.failure().line, GetParam().line);
+  EXPECT_EQ(result.failure().message, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
