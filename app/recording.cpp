@@ -34,7 +34,7 @@ class ScratchDirectory {
   explicit ScratchDirectory(const std::vector<DataFile>& files) {
     std::string pattern = (fs::temp_directory_path() / "kelmoran-replay-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
-      error_ = std::strerror(errno);
+      made_ = platform::systemFailure(errno);
       return;
     }
     path_ = pattern;
@@ -43,12 +43,12 @@ class ScratchDirectory {
       std::FILE* out = std::fopen((path_ / file.name).c_str(), "wb");
       if (out == nullptr ||
           std::fwrite(file.bytes->data(), 1, file.bytes->size(), out) != file.bytes->size()) {
-        error_ = std::strerror(errno);
+        made_ = platform::systemFailure(errno);
       }
-      if (out != nullptr && std::fclose(out) != 0 && error_.empty()) error_ = std::strerror(errno);
+      if (out != nullptr && std::fclose(out) != 0 && made_) made_ = platform::systemFailure(errno);
     }
     home_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (error_.empty() && (home_ < 0 || chdir(path_.c_str()) != 0)) error_ = std::strerror(errno);
+    if (made_ && (home_ < 0 || chdir(path_.c_str()) != 0)) made_ = platform::systemFailure(errno);
   }
   ~ScratchDirectory() {
     if (home_ >= 0) {
@@ -61,28 +61,27 @@ class ScratchDirectory {
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-  // Why it could not be made; empty when it was.
-  const std::string& error() const { return error_; }
+  // Whether it was made and entered, or why not.
+  const platform::Result<void>& made() const { return made_; }
 
  private:
   fs::path path_;
   int home_ = -1;
-  std::string error_;
+  platform::Result<void> made_;
 };
 
-std::string readWhole(const std::string& path, std::string& error) {
+platform::Result<std::string> readWhole(const std::string& path) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    error = std::strerror(errno);
-    return {};
-  }
+  if (in == nullptr) return platform::systemFailure(errno);
   std::string bytes;
   char buffer[65536];
   for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
     bytes.append(buffer, count);
-  if (std::ferror(in) != 0) error = std::strerror(errno);
+  const platform::Result<std::string> read =
+      std::ferror(in) != 0 ? platform::Result<std::string>(platform::systemFailure(errno))
+                           : std::move(bytes);
   std::fclose(in);
-  return bytes;
+  return read;
 }
 
 }  // namespace
@@ -122,23 +121,24 @@ int runReplay(const Options& options, RunOn run, OpenWindow openWindow) {
     std::cerr << "kelmoran: entry " << options.replayEntry << " of the table has no recording\n";
     return 1;
   }
-  std::string error;
-  const std::string bytes = readWhole(path, error);
-  if (!error.empty()) {
-    std::cerr << "kelmoran: cannot read the recording '" << path << "': " << error << '\n';
+  const auto bytes = readWhole(path);
+  if (!bytes) {
+    std::cerr << "kelmoran: cannot read the recording '" << path << "': " << bytes.failure().message
+              << '\n';
     return 1;
   }
-  const auto recording = platform::replay::readRecording(bytes, KELMORAN_VERSION, error);
+  const auto recording = platform::replay::readRecording(*bytes, KELMORAN_VERSION);
   if (!recording) {
-    std::cerr << "kelmoran: " << path << ": " << error << '\n';
+    std::cerr << "kelmoran: " << path << ": " << recording.failure().message << '\n';
     return 1;
   }
-  std::string verdict;
+  platform::Result<void> verdict;
   platform::VirtualHost virtualHost;
   {
     const ScratchDirectory scratch(recording->header.files);
-    if (!scratch.error().empty()) {
-      std::cerr << "kelmoran: cannot make a directory for the replay: " << scratch.error() << '\n';
+    if (!scratch.made()) {
+      std::cerr << "kelmoran: cannot make a directory for the replay: "
+                << scratch.made().failure().message << '\n';
       return 1;
     }
     std::unique_ptr<platform::Host> window;
@@ -157,8 +157,8 @@ int runReplay(const Options& options, RunOn run, OpenWindow openWindow) {
     std::printf("%016" PRIx64 "\n", platform::replay::frameHash64(Screen.data()));
     std::fflush(stdout);
   }
-  if (!verdict.empty()) {
-    std::cerr << "kelmoran: " << path << ": " << verdict << '\n';
+  if (!verdict) {
+    std::cerr << "kelmoran: " << path << ": " << verdict.failure().message << '\n';
     return 1;
   }
   return 0;

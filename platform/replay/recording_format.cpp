@@ -360,24 +360,20 @@ std::string RecordingWriter::finish(const RecordingEnd& end) {
   return out + block('E', payload);
 }
 
-std::optional<Recording> readRecording(std::string_view bytes, std::string_view programVersion,
-                                       std::string& error) {
+Result<Recording> readRecording(std::string_view bytes, std::string_view programVersion) {
   if (bytes.size() < MAGIC.size() || bytes.substr(0, MAGIC.size()) != MAGIC) {
-    error = "not a recording";
-    return std::nullopt;
+    return failureOf("not a recording");
   }
   Recording recording;
   std::size_t at = MAGIC.size();
   Cursor prefix(bytes.substr(at, 2));
   const auto version = static_cast<std::uint16_t>(prefix.integer(2));
   if (prefix.failed()) {
-    error = "cut short in its header";
-    return std::nullopt;
+    return failureOf("cut short in its header");
   }
   if (version != FORMAT_VERSION) {
-    error = "recording format " + std::to_string(version) + ", this program reads format " +
-            std::to_string(FORMAT_VERSION);
-    return std::nullopt;
+    return failureOf("recording format " + std::to_string(version) +
+                     ", this program reads format " + std::to_string(FORMAT_VERSION));
   }
   at += 2;
   Decoder decoder(recording);
@@ -390,15 +386,13 @@ std::optional<Recording> readRecording(std::string_view bytes, std::string_view 
     const char kind = static_cast<char>(head.byte());
     const std::uint64_t length = head.integer(4);
     if (head.integer(2) != (crc32(bytes.substr(at, 5)) & 0xFFFF)) {
-      error = damagedAt(at);
-      return std::nullopt;
+      return failureOf(damagedAt(at));
     }
     if (left - BLOCK_HEAD_BYTES < length + CRC_BYTES) break;
     crc = crc32(bytes.substr(at, BLOCK_HEAD_BYTES + length), crc);
     Cursor tail(bytes.substr(at + BLOCK_HEAD_BYTES + length, CRC_BYTES));
     if (tail.integer(4) != crc) {
-      error = damagedAt(at);
-      return std::nullopt;
+      return failureOf(damagedAt(at));
     }
     Cursor payload(bytes.substr(at + BLOCK_HEAD_BYTES, length));
     bool whole = true;
@@ -409,9 +403,8 @@ std::optional<Recording> readRecording(std::string_view bytes, std::string_view 
       whole = kind == 'H' && !payload.failed() && payload.done();
       headerRead = whole;
       if (whole && recording.header.programVersion != programVersion) {
-        error = "recorded by kelmoran " + recording.header.programVersion + ", this is kelmoran " +
-                std::string(programVersion);
-        return std::nullopt;
+        return failureOf("recorded by kelmoran " + recording.header.programVersion +
+                         ", this is kelmoran " + std::string(programVersion));
       }
     } else if (kind == 'D') {
       whole = decoder.decode(bytes.substr(at + BLOCK_HEAD_BYTES, length));
@@ -426,18 +419,15 @@ std::optional<Recording> readRecording(std::string_view bytes, std::string_view 
       whole = false;
     }
     if (!whole) {
-      error = damagedAt(at);
-      return std::nullopt;
+      return failureOf(damagedAt(at));
     }
     at += BLOCK_HEAD_BYTES + length + CRC_BYTES;
   }
   if (!headerRead) {
-    error = "cut short in its header";
-    return std::nullopt;
+    return failureOf("cut short in its header");
   }
   if (recording.end && at != bytes.size()) {
-    error = damagedAt(at);
-    return std::nullopt;
+    return failureOf(damagedAt(at));
   }
   return recording;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/keybuffer.h"
+#include "platform/result.h"
 
 namespace platform::replay {
 
@@ -109,9 +110,8 @@ class RecordingWriter {
 };
 
 // Reads a whole file. A file cut short (in its last block, or before its end
-// block) reads as far as it is whole, with no end; nullopt and the reason in
-// error when it cannot be read at all.
-std::optional<Recording> readRecording(std::string_view bytes, std::string_view programVersion,
-                                       std::string& error);
+// block) reads as far as it is whole, with no end; a failure when it cannot be
+// read at all.
+Result<Recording> readRecording(std::string_view bytes, std::string_view programVersion);
 
 }  // namespace platform::replay

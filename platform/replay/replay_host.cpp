@@ -82,22 +82,22 @@ ReplayHost::~ReplayHost() {
   activeReplay = nullptr;
 }
 
-std::string ReplayHost::verdict(const std::vector<DataFile>& filesLeft) {
+Result<void> ReplayHost::verdict(const std::vector<DataFile>& filesLeft) {
   const std::string at = "diverges at poll " + std::to_string(polls_) + ": ";
   if (endedByViewer_) return {};
-  if (!problem_.empty()) return problem_;
-  if (peek() != nullptr) return at + "the program ends where the recording goes on";
+  if (!problem_.empty()) return failureOf(problem_);
+  if (peek() != nullptr) return failureOf(at + "the program ends where the recording goes on");
   if (!recording_.end) {
-    return "cut short after poll " + std::to_string(polls_) + ", and played to there";
+    return failureOf("cut short after poll " + std::to_string(polls_) + ", and played to there");
   }
   if (pixels_ == nullptr || frameHash64(pixels_) != recording_.end->screenHash) {
-    return "diverges at its end: the screen differs from the recorded one";
+    return failureOf("diverges at its end: the screen differs from the recorded one");
   }
   for (const DataFile& recorded : recording_.end->files) {
     const auto left = std::find_if(filesLeft.begin(), filesLeft.end(),
                                    [&](const DataFile& f) { return f.name == recorded.name; });
     if (left == filesLeft.end() || *left != recorded) {
-      return "diverges at its end: " + recorded.name + " differs from the recorded one";
+      return failureOf("diverges at its end: " + recorded.name + " differs from the recorded one");
     }
   }
   return {};

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/replay/recording_format.h"
+#include "platform/result.h"
 
 namespace platform::replay {
 
@@ -29,9 +30,9 @@ class ReplayHost final : public Host, public ToneDevice {
   ReplayHost(Host& inner, const Recording& recording, bool paced);
   ~ReplayHost() override;
 
-  // After the program has ended or the replay stopped: empty when the replay
+  // After the program has ended or the replay stopped: success when the replay
   // went as recorded to the recording's end; else what went wrong, one line.
-  std::string verdict(const std::vector<DataFile>& filesLeft);
+  Result<void> verdict(const std::vector<DataFile>& filesLeft);
   bool endedByViewer() const { return endedByViewer_; }
   std::uint64_t polls() const { return polls_; }
 

@@ -23,9 +23,8 @@ TEST_P(RecordedGame, ReplaysToItsScreenAndTable) {
   EXPECT_EQ(done.out, readFile(RECORDINGS / (name + ".hash")));
   EXPECT_EQ(file("hi.dat"), table);
   // The table the replay was held to is the one the recorded game left.
-  std::string error;
-  const auto recording = platform::replay::readRecording(file("game.kmr"), KELMORAN_VERSION, error);
-  ASSERT_TRUE(recording) << error;
+  const auto recording = platform::replay::readRecording(file("game.kmr"), KELMORAN_VERSION);
+  ASSERT_TRUE(recording) << recording.failure().message;
   ASSERT_TRUE(recording->end);
   ASSERT_EQ(recording->end->files.size(), 1u);
   EXPECT_EQ(recording->end->files[0].bytes, readFile(RECORDINGS / (name + ".hi.dat")));

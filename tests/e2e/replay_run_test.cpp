@@ -46,9 +46,8 @@ class ReplayRun : public GameRun {
   }
 
   platform::replay::Recording recording(const std::string& name) const {
-    std::string error;
-    auto read = platform::replay::readRecording(file(name), KELMORAN_VERSION, error);
-    EXPECT_TRUE(read) << error;
+    auto read = platform::replay::readRecording(file(name), KELMORAN_VERSION);
+    EXPECT_TRUE(read) << read.failure().message;
     return read ? *read : platform::replay::Recording{};
   }
 };
@@ -189,9 +188,8 @@ TEST_F(ReplayRun, ARecordingCutBySigkillPlaysBackToWhereItEnds) {
   std::size_t keys = 0;
   while (keys < 4 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::string error;
     const std::string bytes = file("cut.kmr");
-    if (const auto read = platform::replay::readRecording(bytes, KELMORAN_VERSION, error)) {
+    if (const auto read = platform::replay::readRecording(bytes, KELMORAN_VERSION)) {
       const auto events = recordingedit::eventsOf(*read);
       keys = static_cast<std::size_t>(std::count_if(
           events.begin(), events.end(), [](const auto& e) { return e.take == Take::KEY; }));

@@ -64,9 +64,8 @@ TEST_P(RoundTrip, EveryEventComesBackInOrder) {
     }
   }
   file += writer.finish({0x0123456789ABCDEFull, {{"hi.dat", std::string("table\r\n")}}});
-  std::string error;
-  const auto read = platform::replay::readRecording(file, VERSION, error);
-  ASSERT_TRUE(read) << error;
+  const auto read = platform::replay::readRecording(file, VERSION);
+  ASSERT_TRUE(read) << read.failure().message;
   EXPECT_EQ(recordingedit::eventsOf(*read), sequence.events);
   EXPECT_EQ(read->header.refreshHz, 75);
   EXPECT_EQ(read->header.files, header().files);
@@ -152,9 +151,8 @@ TEST(RecordingFile, AFileCutShortReadsAsFarAsItIsWhole) {
   };
   for (const Cut& cut : cuts) {
     SCOPED_TRACE(cut.name);
-    std::string error;
-    const auto read = platform::replay::readRecording(m.file.substr(0, cut.length), VERSION, error);
-    ASSERT_TRUE(read) << error;
+    const auto read = platform::replay::readRecording(m.file.substr(0, cut.length), VERSION);
+    ASSERT_TRUE(read) << read.failure().message;
     EXPECT_FALSE(read->end);
     EXPECT_EQ(read->polls, cut.polls);
   }
@@ -195,9 +193,9 @@ TEST(RecordingFile, ADamagedFileSaysHow) {
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
-    std::string error;
-    EXPECT_FALSE(platform::replay::readRecording(damage.file, damage.programVersion, error));
-    EXPECT_EQ(error, damage.error);
+    const auto read = platform::replay::readRecording(damage.file, damage.programVersion);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.failure().message, damage.error);
   }
 }
 
