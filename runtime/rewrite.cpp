@@ -60,8 +60,8 @@ bool isNoRoom(int error) {
   return error == ENOSPC || error == EDQUOT;
 }
 
-int writeFromStart(int handle, const Text& bytes) {
-  if (lseek(handle, 0, SEEK_SET) < 0) return errno;
+platform::Result<void> writeFromStart(int handle, const Text& bytes) {
+  if (lseek(handle, 0, SEEK_SET) < 0) return platform::systemFailure(errno);
   return writeAll(handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -74,16 +74,16 @@ bool claimLock(int handle, short type) {
   return fcntl(handle, F_SETLK, &claim) == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
-int writeAll(int handle, const std::uint8_t* data, std::size_t size) {
+platform::Result<void> writeAll(int handle, const std::uint8_t* data, std::size_t size) {
   std::size_t written = 0;
   while (written < size) {
     const ssize_t count = write(handle, data + written, size - written);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    if (count == 0) return ENOSPC;
+    if (count < 0) return platform::systemFailure(errno);
+    if (count == 0) return platform::systemFailure(ENOSPC);
     written += static_cast<std::size_t>(count);
   }
-  return 0;
+  return {};
 }
 
 Text newFilePattern(const Text& target) {
@@ -116,25 +116,27 @@ void removeLeftovers(const Text& target) {
   closedir(listing);
 }
 
-int rewriteInPlace(int handle, const Text& contents) {
+platform::Result<void> rewriteInPlace(int handle, const Text& contents) {
   const auto length = static_cast<off_t>(contents.size());
   if (length > 0 && fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && isNoRoom(errno)) {
-    return errno;
+    return platform::systemFailure(errno);
   }
   struct stat before {};
-  if (fstat(handle, &before) != 0) return errno;
+  if (fstat(handle, &before) != 0) return platform::systemFailure(errno);
   Text old(static_cast<std::size_t>(std::min(before.st_size, length)), '\0');
   const bool oldRead = pread(handle, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size());
   // A step that fails puts the old bytes back, if that can still be done; the
   // first error is the one reported.
-  const auto putBack = [&](int error) {
+  const auto putBack = [&](const platform::Failure& failure) -> platform::Result<void> {
     const bool restored =
-        oldRead && writeFromStart(handle, old) == 0 && ftruncate(handle, before.st_size) == 0;
+        oldRead && writeFromStart(handle, old) && ftruncate(handle, before.st_size) == 0;
     static_cast<void>(restored);
-    return error;
+    return failure;
   };
-  if (const int error = writeFromStart(handle, contents); error != 0) return putBack(error);
-  if (ftruncate(handle, length) != 0) return putBack(errno);
-  if (fsync(handle) != 0) return putBack(errno);
-  return 0;
+  if (const auto written = writeFromStart(handle, contents); !written) {
+    return putBack(written.failure());
+  }
+  if (ftruncate(handle, length) != 0) return putBack(platform::systemFailure(errno));
+  if (fsync(handle) != 0) return putBack(platform::systemFailure(errno));
+  return {};
 }

@@ -7,15 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/result.h"
 #include "runtime/text.h"
 
 // Takes a lock claim on the whole file; false when another process holds a
 // conflicting one. File systems without locks give no claim and no conflict.
 bool claimLock(int handle, short type);
 
-// Writes all the bytes at the file's position. Returns 0, or the error that
-// stopped it (ENOSPC for a write that the disk took only in part).
-int writeAll(int handle, const std::uint8_t* data, std::size_t size);
+// Writes all the bytes at the file's position; the failure carries the errno
+// that stopped it (ENOSPC for a write that the disk took only in part).
+platform::Result<void> writeAll(int handle, const std::uint8_t* data, std::size_t size);
 
 // The name of a rewrite's new file until it replaces target, as a pattern for
 // mkostemp: ".NAME.XXXXXX" in target's directory.
@@ -37,6 +38,5 @@ void removeLeftovers(const Text& target);
 // Rewrites the open file in place: the whole of contents from its start, cut
 // to that length, on disk. The room is claimed before the first byte is
 // written, and a failed write, cut or flush puts the old bytes back where it
-// can read them.
-// Returns 0, or the error that stopped it.
-int rewriteInPlace(int handle, const Text& contents);
+// can read them. The failure carries the errno of the step that stopped it.
+platform::Result<void> rewriteInPlace(int handle, const Text& contents);

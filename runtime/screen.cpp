@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/result.h"
 #include "runtime/datafile.h"
 #include "runtime/errors.h"
 #include "runtime/fileerrors.h"
@@ -245,18 +246,18 @@ void paintRegion(std::int16_t x, std::int16_t y, std::int16_t paint) {
 
 namespace {
 
-// Reads up to count bytes, retrying interrupted and partial reads. Returns the
-// bytes read, or -1 with errno set.
-long readFully(int fd, std::uint8_t* into, std::size_t count) {
+// Reads up to count bytes, retrying interrupted and partial reads: the number
+// of bytes read, fewer than count at the end of the file.
+platform::Result<std::size_t> readFully(int fd, std::uint8_t* into, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t got = read(fd, into + done, count - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
+    if (got < 0) return platform::systemFailure(errno);
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
-  return static_cast<long>(done);
+  return done;
 }
 
 constexpr std::size_t IMAGE_HEADER_BYTES = 7;
@@ -267,20 +268,20 @@ void loadScreenImage(const Text& fileName) {
   FileInUse = fileName;
   const int fd = openDataFile(fileName);
   std::uint8_t header[IMAGE_HEADER_BYTES];
-  const long headerRead = readFully(fd, header, IMAGE_HEADER_BYTES);
-  long dataRead = 0;
+  const platform::Result<std::size_t> headerRead = readFully(fd, header, IMAGE_HEADER_BYTES);
+  platform::Result<std::size_t> dataRead = std::size_t{0};
   std::size_t length = 0;
   std::vector<std::uint8_t> data;
-  if (headerRead == static_cast<long>(IMAGE_HEADER_BYTES)) {
+  if (headerRead && *headerRead == IMAGE_HEADER_BYTES) {
     length = static_cast<std::size_t>(header[5] | header[6] << 8);
     data.resize(length);
     dataRead = readFully(fd, data.data(), length);
   }
-  const int readError = errno;
   close(fd);
-  if (headerRead < 0 || dataRead < 0) raiseRuntimeError(readErrorMessage(readError));
-  if (headerRead < static_cast<long>(IMAGE_HEADER_BYTES) || dataRead < static_cast<long>(length))
-    raiseRuntimeError(BAD_FILE_MODE);
+  // The header's failure, else the data's, if any.
+  const platform::Result<std::size_t>& lastRead = headerRead ? dataRead : headerRead;
+  if (!lastRead) raiseRuntimeError(readErrorMessage(lastRead.failure().errorNumber));
+  if (*headerRead < IMAGE_HEADER_BYTES || *dataRead < length) raiseRuntimeError(BAD_FILE_MODE);
   std::copy_n(data.begin(), std::min<std::size_t>(length, SCREEN_BYTES), Screen.begin());
   FileInUse.clear();
 }

@@ -74,41 +74,42 @@ void discardFile() {
   raiseRuntimeError(message);
 }
 
-// Returns 0, or the error of the failed write.
-int writeBuffer() {
+platform::Result<void> writeBuffer() {
   if (textFile.use == Use::REWRITE_IN_PLACE) {
     textFile.contents.append(textFile.buffer.begin(), textFile.buffer.begin() + textFile.fill);
-  } else if (const int error = writeAll(textFile.handle, textFile.buffer.data(), textFile.fill);
-             error != 0) {
-    return error;
+  } else if (auto written = writeAll(textFile.handle, textFile.buffer.data(), textFile.fill);
+             !written) {
+    return written;
   }
   textFile.fill = 0;
-  return 0;
+  return {};
 }
 
 // Puts the new file on disk and renames it over the old one.
-int renameIntoPlace() {
-  if (fsync(textFile.handle) != 0) return errno;
+platform::Result<void> renameIntoPlace() {
+  if (fsync(textFile.handle) != 0) return platform::systemFailure(errno);
   const int handle = textFile.handle;
   textFile.handle = -1;
-  if (close(handle) != 0) return errno;
-  if (rename(textFile.temporaryName.c_str(), textFile.targetName.c_str()) != 0) return errno;
+  if (close(handle) != 0) return platform::systemFailure(errno);
+  if (rename(textFile.temporaryName.c_str(), textFile.targetName.c_str()) != 0) {
+    return platform::systemFailure(errno);
+  }
   textFile.temporaryName.clear();
   syncDirectoryOf(textFile.targetName);
-  return 0;
+  return {};
 }
 
-// Writes out the rest and puts the new contents in place. Returns 0, or the
-// error that stopped it (the record is then left for discardFile).
-int completeRewrite() {
-  if (const int error = writeBuffer(); error != 0) return error;
-  const int error = textFile.use == Use::REWRITE_IN_PLACE
-                        ? rewriteInPlace(textFile.oldFile, textFile.contents)
-                        : renameIntoPlace();
-  if (error != 0) return error;
+// Writes out the rest and puts the new contents in place; on a failure the
+// record is left for discardFile.
+platform::Result<void> completeRewrite() {
+  if (auto written = writeBuffer(); !written) return written;
+  auto completed = textFile.use == Use::REWRITE_IN_PLACE
+                       ? rewriteInPlace(textFile.oldFile, textFile.contents)
+                       : renameIntoPlace();
+  if (!completed) return completed;
   closeHandle(textFile.oldFile);
   textFile = TextFile{};
-  return 0;
+  return {};
 }
 
 // The file that a rewrite replaces: the target of a symbolic link, so that the
@@ -250,7 +251,9 @@ void writeText(const Text& t) {
   for (char byte : t) {
     textFile.buffer[textFile.fill++] = static_cast<std::uint8_t>(byte);
     if (textFile.fill == BUFFER_BYTES) {
-      if (const int error = writeBuffer(); error != 0) failWith(writeErrorMessage(error));
+      if (const auto written = writeBuffer(); !written) {
+        failWith(writeErrorMessage(written.failure().errorNumber));
+      }
     }
   }
 }
@@ -266,14 +269,16 @@ void closeFile() {
     FileInUse.clear();
     return;
   }
-  if (const int error = completeRewrite(); error != 0) failWith(writeErrorMessage(error));
+  if (const auto completed = completeRewrite(); !completed) {
+    failWith(writeErrorMessage(completed.failure().errorNumber));
+  }
   FileInUse.clear();
 }
 
 void closeAllFiles() {
   if (!writing()) {
     closeFile();
-  } else if (completeRewrite() != 0) {
+  } else if (!completeRewrite()) {
     discardFile();
   }
   FileInUse.clear();
