@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -16,7 +15,9 @@
 
 #include "app/options.h"
 #include "platform/keymap.h"
+#include "platform/result.h"
 #include "platform/scancodes.h"
+#include "runtime/rewrite.h"
 
 namespace {
 
@@ -167,50 +168,38 @@ void complain(const fs::path& file, const std::string& what) {
   std::cerr << "kelmoran: " << file.string() << ": " << what << '\n';
 }
 
-// The bytes of a regular file; when it cannot be read, the reason in `failure`.
-std::string readSmallFile(const fs::path& file, std::string& failure) {
+// The bytes of a regular file, or why it cannot be read.
+platform::Result<std::string> readSmallFile(const fs::path& file) {
   // Without blocking on a FIFO, and refusing every kind of file but one.
   const int handle = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (handle < 0) {
-    failure = std::strerror(errno);
-    return "";
-  }
+  if (handle < 0) return platform::systemFailure(errno);
+  const platform::Failure tooLarge =
+      platform::failureOf("larger than " + std::to_string(MAX_FILE_BYTES / 1024) + " KiB");
   struct stat status {};
-  std::string bytes;
+  platform::Result<std::string> bytes = std::string();
   if (fstat(handle, &status) != 0) {
-    failure = std::strerror(errno);
+    bytes = platform::systemFailure(errno);
   } else if (!S_ISREG(status.st_mode)) {
-    failure = "not a regular file";
+    bytes = platform::failureOf("not a regular file");
   } else if (static_cast<std::size_t>(status.st_size) > MAX_FILE_BYTES) {
-    failure = "larger than " + std::to_string(MAX_FILE_BYTES / 1024) + " KiB";
+    bytes = tooLarge;
   } else {
     char buffer[4096];
     for (ssize_t got; (got = read(handle, buffer, sizeof buffer)) != 0;) {
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        failure = std::strerror(errno);
+        bytes = platform::systemFailure(errno);
         break;
       }
-      bytes.append(buffer, static_cast<std::size_t>(got));
-      if (bytes.size() > MAX_FILE_BYTES) {
-        failure = "larger than " + std::to_string(MAX_FILE_BYTES / 1024) + " KiB";
+      bytes->append(buffer, static_cast<std::size_t>(got));
+      if (bytes->size() > MAX_FILE_BYTES) {
+        bytes = tooLarge;
         break;
       }
     }
   }
   close(handle);
   return bytes;
-}
-
-// Writes all of `bytes`; 0, or the error.
-int writeAll(int handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(handle, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 }  // namespace
@@ -260,13 +249,12 @@ std::string settingsText(const SdlHostOptions& settings) {
 void loadSettings(const fs::path& file, SdlHostOptions& settings) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(file, error))) return;
-  std::string failure;
-  const std::string bytes = readSmallFile(file, failure);
-  if (!failure.empty()) {
-    complain(file, "cannot be read (" + failure + "), the defaults are used");
+  const auto bytes = readSmallFile(file);
+  if (!bytes) {
+    complain(file, "cannot be read (" + bytes.failure().message + "), the defaults are used");
     return;
   }
-  for (const std::string& line : parseSettings(bytes, settings)) {
+  for (const std::string& line : parseSettings(*bytes, settings)) {
     complain(file, line);
   }
 }
@@ -276,19 +264,21 @@ bool saveSettings(const fs::path& file, const SdlHostOptions& settings) {
   fs::create_directories(file.parent_path(), error);
   std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX"));
   const int handle = mkostemp(temporary.data(), O_CLOEXEC);
-  int failure = handle < 0 ? errno : 0;
-  if (handle >= 0) {
-    failure = writeAll(handle, settingsText(settings));
-    if (failure == 0 && fsync(handle) != 0) failure = errno;
-    if (close(handle) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && rename(temporary.c_str(), file.c_str()) != 0) failure = errno;
-    if (failure != 0) unlink(temporary.c_str());
+  platform::Result<void> saved;
+  if (handle < 0) {
+    saved = platform::systemFailure(errno);
+  } else {
+    const std::string text = settingsText(settings);
+    saved = writeAll(handle, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (saved && fsync(handle) != 0) saved = platform::systemFailure(errno);
+    if (close(handle) != 0 && saved) saved = platform::systemFailure(errno);
+    if (saved && rename(temporary.c_str(), file.c_str()) != 0) {
+      saved = platform::systemFailure(errno);
+    }
+    if (!saved) unlink(temporary.c_str());
   }
-  if (failure != 0) {
-    complain(file, std::string("cannot be saved: ") + std::strerror(failure));
-    return false;
-  }
-  return true;
+  if (!saved) complain(file, "cannot be saved: " + saved.failure().message);
+  return static_cast<bool>(saved);
 }
 
 platform::SdlHostOptions windowOptions(int argc, const char* const* argv, const fs::path& file) {
