@@ -3,7 +3,6 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
-#include <stdexcept>
 
 #include "app/options.h"
 #include "app/places.h"
@@ -70,18 +69,18 @@ int runOn(platform::Host& host) {
 // The window of this command line and the settings file.
 std::unique_ptr<platform::Host> openWindow([[maybe_unused]] int argc,
                                            [[maybe_unused]] const char* const* argv) {
-  try {
 #ifdef __EMSCRIPTEN__
-    return platform::openWebHost();
+  return platform::openWebHost();
 #else
-    platform::SdlHostOptions hostOptions = windowOptions(argc, argv, settingsFile());
-    hostOptions.iconFile = windowIcon().string();
-    return platform::openSdlHost(hostOptions);
-#endif
-  } catch (const std::runtime_error& e) {
-    std::cerr << "kelmoran: " << e.what() << '\n';
+  platform::SdlHostOptions hostOptions = windowOptions(argc, argv, settingsFile());
+  hostOptions.iconFile = windowIcon().string();
+  auto host = platform::openSdlHost(hostOptions);
+  if (!host) {
+    std::cerr << "kelmoran: " << host.failure().message << '\n';
     return nullptr;
   }
+  return *std::move(host);
+#endif
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <ctime>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -80,8 +79,8 @@ bool onSomeDisplay(const WindowPlace& place) {
   return false;
 }
 
-[[noreturn]] void failSdl(const char* what) {
-  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+Failure sdlFailure(const char* what) {
+  return failureOf(std::string(what) + ": " + SDL_GetError());
 }
 
 // How long a notice stays in the title bar.
@@ -89,8 +88,9 @@ constexpr std::int64_t NOTICE_MICROSECONDS = 3000000;
 
 class SdlHost final : public Host {
  public:
-  explicit SdlHost(const SdlHostOptions& options);
   ~SdlHost() override;
+  // Opens the window, the presenter and the speaker.
+  Result<void> open(const SdlHostOptions& options);
 
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override;
   void poll() override;
@@ -180,7 +180,7 @@ class SdlHost final : public Host {
   std::unique_ptr<Speaker> speaker_;
 };
 
-SdlHost::SdlHost(const SdlHostOptions& options) {
+Result<void> SdlHost::open(const SdlHostOptions& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The class that the menu entry's StartupWMClass names, whatever the
   // program's file is called.
@@ -188,7 +188,9 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "kelmoran", 1);
   // The window surface of X11 is a shared memory image pushed without GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) failSdl("cannot start SDL video");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return sdlFailure("cannot start SDL video");
+  }
   installStopSignals();
 
   // The picture's own shape: 4:3, or 320 x 200 with square pixels.
@@ -200,7 +202,6 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
                windowedWidth_,           windowedHeight_, false};
   if (windowed_.positioned && !onSomeDisplay(windowed_)) windowed_.positioned = false;
   fullscreen_ = options.fullscreen;
-  closing_ = options.closing;
   const int x = windowed_.positioned ? windowed_.x : SDL_WINDOWPOS_CENTERED;
   const int y = windowed_.positioned ? windowed_.y : SDL_WINDOWPOS_CENTERED;
   // Hidden until the presenter is made: SDL makes a window anew for an OpenGL
@@ -209,12 +210,12 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
   window_ = SDL_CreateWindow("Kelmoran", x, y, windowedWidth_, windowedHeight_,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                  (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-  if (window_ == nullptr) failSdl("cannot open the window");
+  if (window_ == nullptr) return sdlFailure("cannot open the window");
   setIcon(options.iconFile);
   SDL_SetWindowMinimumSize(window_, FRAME_WIDTH, pictureHeight);
   presenter_ = openPresenter(window_, presentPath(options.renderer), options.shape);
   if (!presenter_) presenter_ = openPresenter(window_, PresentPath::RENDERER, options.shape);
-  if (!presenter_) failSdl("cannot draw in the window");
+  if (!presenter_) return sdlFailure("cannot draw in the window");
   SDL_ShowWindow(window_);
 
   SDL_DisplayMode mode{};
@@ -237,6 +238,9 @@ SdlHost::SdlHost(const SdlHostOptions& options) {
     event.type = tickEvent_;
     SDL_PushEvent(&event);
   });
+  // Told only of a window that was opened.
+  closing_ = options.closing;
+  return {};
 }
 
 SdlHost::~SdlHost() {
@@ -573,8 +577,10 @@ bool isKeyName(const std::string& name) {
   return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
 }
 
-std::unique_ptr<Host> openSdlHost(const SdlHostOptions& options) {
-  return std::make_unique<SdlHost>(options);
+Result<std::unique_ptr<Host>> openSdlHost(const SdlHostOptions& options) {
+  auto host = std::make_unique<SdlHost>();
+  if (auto opened = host->open(options); !opened) return opened.failure();
+  return std::unique_ptr<Host>(std::move(host));
 }
 
 }  // namespace platform

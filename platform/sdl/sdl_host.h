@@ -10,6 +10,7 @@
 #include "platform/frame_layout.h"
 #include "platform/keybuffer.h"
 #include "platform/platform.h"
+#include "platform/result.h"
 #include "platform/sound/gain.h"
 
 namespace platform {
@@ -65,7 +66,7 @@ struct SdlHostOptions {
 // Whether SDL knows this key name (for the key bindings of the settings).
 bool isKeyName(const std::string& name);
 
-// Opens the window; throws std::runtime_error with SDL's reason when it cannot.
-std::unique_ptr<Host> openSdlHost(const SdlHostOptions& options);
+// Opens the window, or gives SDL's reason why it cannot.
+Result<std::unique_ptr<Host>> openSdlHost(const SdlHostOptions& options);
 
 }  // namespace platform
