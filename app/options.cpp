@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string_view>
@@ -23,8 +22,8 @@ struct Option {
   const char* value;  // the name of its value in the usage text; nullptr for a switch
   Mode mode;
   const char* help;
-  // Sets the option; an empty answer, or what the value should have been.
-  std::function<std::string(Options&, const std::string&)> apply;
+  // Sets the option, or fails with what the value should have been.
+  std::function<platform::Result<void>(Options&, const std::string&)> apply;
 };
 
 // The record that holds a field of an option: the options, the window's, or
@@ -44,7 +43,7 @@ template <class Record>
 auto flag(bool Record::*field) {
   return [field](Options& options, const std::string&) {
     in<Record>(options).*field = true;
-    return std::string();
+    return platform::Result<void>();
   };
 }
 
@@ -52,21 +51,22 @@ template <class Record>
 auto text(std::string Record::*field) {
   return [field](Options& options, const std::string& value) {
     in<Record>(options).*field = value;
-    return std::string();
+    return platform::Result<void>();
   };
 }
 
 template <class Record>
 auto wholeNumber(int Record::*field, int low, int high) {
-  return [=](Options& options, const std::string& value) {
+  return [=](Options& options, const std::string& value) -> platform::Result<void> {
     int number = 0;
     const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (failure != std::errc{} || end != value.data() + value.size() || number < low ||
         number > high) {
-      return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+      return platform::failureOf("a whole number from " + std::to_string(low) + " to " +
+                                 std::to_string(high));
     }
     in<Record>(options).*field = number;
-    return std::string();
+    return {};
   };
 }
 
@@ -74,14 +74,14 @@ auto wholeNumber(int Record::*field, int low, int high) {
 auto scale() {
   const auto number = wholeNumber(&platform::SdlHostOptions::scale, 1, MAX_SCALE);
   return [number](Options& options, const std::string& value) {
-    const std::string wanted = number(options, value);
-    if (wanted.empty()) options.window.place.width = options.window.place.height = 0;
-    return wanted;
+    auto set = number(options, value);
+    if (set) options.window.place.width = options.window.place.height = 0;
+    return set;
   };
 }
 
 auto renderer() {
-  return [](Options& options, const std::string& value) {
+  return [](Options& options, const std::string& value) -> platform::Result<void> {
     const std::pair<const char*, platform::Renderer> names[] = {
         {"auto", platform::Renderer::AUTO},
         {"surface", platform::Renderer::SURFACE},
@@ -89,10 +89,10 @@ auto renderer() {
     for (const auto& [name, choice] : names) {
       if (value == name) {
         options.window.renderer = choice;
-        return std::string();
+        return {};
       }
     }
-    return std::string("auto, surface or gpu");
+    return platform::failureOf("auto, surface or gpu");
   };
 }
 
@@ -144,31 +144,31 @@ std::string dashed(int i) {
 }
 
 // An unknown or ambiguous long option, named as typed (without its value).
-CommandLineError unknownLongOption(std::string_view argument) {
+platform::Failure unknownLongOption(std::string_view argument) {
   const std::string_view typed = argument.substr(0, argument.find('='));
   int matches = 0;
   for (const Option& option : OPTIONS) {
     if (std::string_view(option.name).starts_with(typed.substr(2))) ++matches;
   }
   const std::string what = matches > 1 ? "' is ambiguous" : "' is not known";
-  return {"option '" + std::string(typed) + what};
+  return platform::failureOf("option '" + std::string(typed) + what);
 }
 
-// Writes all of `bytes` to standard output; false (errno set) when it cannot.
-bool writeStandardOutput(std::string_view bytes) {
+// Writes all of `bytes` to standard output.
+platform::Result<void> writeStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written <= 0) return platform::systemFailure(errno);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-std::variant<Options, Request, CommandLineError> parseOptions(int argc, const char* const* argv,
-                                                              Options base) {
+platform::Result<Options> parseOptions(int argc, const char* const* argv, Options base) {
+  const auto fail = [](std::string message) { return platform::failureOf(std::move(message)); };
   // getopt_long reorders its argument vector, and names the program after its
   // first entry: it gets a copy of its own.
   std::vector<std::string> words{"kelmoran"};
@@ -196,39 +196,40 @@ std::variant<Options, Request, CommandLineError> parseOptions(int argc, const ch
        (code = getopt_long(count, vector.data(), letters.c_str(), table.data(), nullptr)) != -1;) {
     const int i = optionOfCode(code == '?' || code == ':' ? optopt : code);
     if (code == '?') {
-      if (i >= 0) return CommandLineError{"option " + dashed(i) + " takes no value"};
-      if (optopt != 0)
-        return CommandLineError{"option '-" + std::string(1, char(optopt)) + "' is not known"};
+      if (i >= 0) return fail("option " + dashed(i) + " takes no value");
+      if (optopt != 0) return fail("option '-" + std::string(1, char(optopt)) + "' is not known");
       return unknownLongOption(vector[static_cast<std::size_t>(optind - 1)]);
     }
-    if (code == ':') return CommandLineError{"option " + dashed(i) + " needs a value"};
-    if (code == 'h') return Request::HELP;
-    if (code == 'v') return Request::VERSION;
+    if (code == ':') return fail("option " + dashed(i) + " needs a value");
+    if (code == 'h' || code == 'v') {
+      options.request = code == 'h' ? Request::HELP : Request::VERSION;
+      return options;
+    }
     const std::string value = optarg != nullptr ? optarg : "";
-    if (const std::string wanted = OPTIONS[i].apply(options, value); !wanted.empty()) {
-      return CommandLineError{"option " + dashed(i) + " needs " + wanted + ", not '" + value + "'"};
+    if (const auto set = OPTIONS[i].apply(options, value); !set) {
+      return fail("option " + dashed(i) + " needs " + set.failure().message + ", not '" + value +
+                  "'");
     }
     given.push_back(i);
   }
   if (optind < count) {
-    return CommandLineError{"unexpected argument '" + words[static_cast<std::size_t>(optind)] +
-                            "'"};
+    return fail("unexpected argument '" + words[static_cast<std::size_t>(optind)] + "'");
   }
   for (const int i : given) {
     if (OPTIONS[i].mode == Mode::WINDOW && options.headless) {
-      return CommandLineError{"option " + dashed(i) + " has no meaning with '--headless'"};
+      return fail("option " + dashed(i) + " has no meaning with '--headless'");
     }
     if (OPTIONS[i].mode == Mode::HEADLESS && !options.headless) {
-      return CommandLineError{"option " + dashed(i) + " works only with '--headless'"};
+      return fail("option " + dashed(i) + " works only with '--headless'");
     }
   }
   const bool replays = !options.replay.empty() || options.replayEntry != 0;
   if (replays && (!options.record.empty() || !options.script.empty() ||
                   (!options.replay.empty() && options.replayEntry != 0))) {
-    return CommandLineError{"a replay takes no '--record', '--script' or second replay"};
+    return fail("a replay takes no '--record', '--script' or second replay");
   }
   if (options.headless && options.script.empty() && !replays) {
-    return CommandLineError{"option '--headless' needs '--script FILE' or '--replay FILE'"};
+    return fail("option '--headless' needs '--script FILE' or '--replay FILE'");
   }
   return options;
 }
@@ -253,19 +254,19 @@ std::string usageText() {
 }
 
 std::variant<Options, int> readCommandLine(int argc, const char* const* argv) {
-  const auto parsed = parseOptions(argc, argv);
-  if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
-    std::cerr << "kelmoran: " << error->message << "\nTry 'kelmoran --help'.\n";
+  auto parsed = parseOptions(argc, argv);
+  if (!parsed) {
+    std::cerr << "kelmoran: " << parsed.failure().message << "\nTry 'kelmoran --help'.\n";
     return 2;
   }
-  if (const auto* request = std::get_if<Request>(&parsed)) {
+  if (parsed->request != Request::RUN) {
     const std::string answer =
-        *request == Request::HELP ? usageText() : "kelmoran " KELMORAN_VERSION "\n";
-    if (!writeStandardOutput(answer)) {
-      std::cerr << "kelmoran: write error: " << std::strerror(errno) << '\n';
+        parsed->request == Request::HELP ? usageText() : "kelmoran " KELMORAN_VERSION "\n";
+    if (const auto written = writeStandardOutput(answer); !written) {
+      std::cerr << "kelmoran: write error: " << written.failure().message << '\n';
       return 1;
     }
     return 0;
   }
-  return std::get<Options>(parsed);
+  return *std::move(parsed);
 }

@@ -4,9 +4,14 @@
 #include <string>
 #include <variant>
 
+#include "platform/result.h"
 #include "platform/sdl/sdl_host.h"
 
+// What the command line asks for: a run, or the usage text or the version.
+enum class Request { RUN, HELP, VERSION };
+
 struct Options {
+  Request request = Request::RUN;
   platform::SdlHostOptions window;  // the settings file's, then the command line's
   bool headless = false;
   std::string script;   // with headless
@@ -19,18 +24,10 @@ inline constexpr int TABLE_ENTRIES = 10;
 
 inline constexpr int MAX_SCALE = 16;
 
-// The command line asks for the usage text or the version.
-enum class Request { HELP, VERSION };
-
-// A command line that is not understood: one line naming the option.
-struct CommandLineError {
-  std::string message;
-};
-
 // The options of argv[1 ...], applied over `base` (so a caller's defaults
-// stand where the command line is silent). Stops at --help or --version.
-std::variant<Options, Request, CommandLineError> parseOptions(int argc, const char* const* argv,
-                                                              Options base = {});
+// stand where the command line is silent). Stops at --help or --version. A
+// command line that is not understood fails with one line naming the option.
+platform::Result<Options> parseOptions(int argc, const char* const* argv, Options base = {});
 
 // The usage text of --help.
 std::string usageText();

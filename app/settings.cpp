@@ -284,7 +284,7 @@ bool saveSettings(const fs::path& file, const SdlHostOptions& settings) {
 platform::SdlHostOptions windowOptions(int argc, const char* const* argv, const fs::path& file) {
   Options base;
   loadSettings(file, base.window);
-  auto options = std::get<Options>(parseOptions(argc, argv, base));
+  auto options = *parseOptions(argc, argv, base);
   options.window.closing = [file, saved = base.window](const platform::WindowEnd& end) mutable {
     saved.place = end.place;
     saved.fullscreen = end.place.fullscreen;
