@@ -6,10 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <system_error>
+
+#include "platform/result.h"
 
 namespace {
 
@@ -58,28 +59,33 @@ bool holdsDataFile(const fs::path& directory) {
   return false;
 }
 
-void complain(const std::string& what, const fs::path& path, int errorNumber) {
-  std::cerr << "kelmoran: " << what << " '" << path.string() << "': " << std::strerror(errorNumber)
-            << '\n';
+// A step on `path` that failed with this errno, named as its line on standard
+// error names it: "cannot make '...': Permission denied".
+platform::Failure failedOn(const std::string& what, const fs::path& path, int errorNumber) {
+  return platform::during(what + " '" + path.string() + "'", platform::systemFailure(errorNumber));
+}
+
+void complain(const platform::Failure& failure) {
+  std::cerr << "kelmoran: " << failure.message << '\n';
 }
 
 // Copies a shipped file to `target` unless something already has that name:
 // the copy is made under a temporary name and linked into place, so that an
 // interrupted copy never leaves half a file and an existing one is never
 // replaced, even by a second program starting at the same moment.
-void copyIfMissing(const fs::path& source, const fs::path& target) {
+platform::Result<void> copyIfMissing(const fs::path& source, const fs::path& target) {
   std::error_code error;
-  if (fs::exists(fs::symlink_status(target, error))) return;
+  if (fs::exists(fs::symlink_status(target, error))) return {};
   const fs::path temporary =
       target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()));
-  if (!fs::copy_file(source, temporary, error)) {
-    complain("cannot copy", source, error.value());
-    return;
-  }
+  if (!fs::copy_file(source, temporary, error))
+    return failedOn("cannot copy", source, error.value());
+  platform::Result<void> linked;
   if (link(temporary.c_str(), target.c_str()) != 0 && errno != EEXIST) {
-    complain("cannot make", target, errno);
+    linked = failedOn("cannot make", target, errno);
   }
   fs::remove(temporary, error);
+  return linked;
 }
 
 }  // namespace
@@ -90,13 +96,17 @@ bool enterPlayDirectory() {
   std::error_code error;
   fs::create_directories(place, error);
   if (error) {
-    complain("cannot make", place, error.value());
+    complain(failedOn("cannot make", place, error.value()));
     return false;
   }
   const fs::path shipped = shippedDataDirectory();
-  for (const char* name : DATA_FILES) copyIfMissing(shipped / name, place / name);
+  for (const char* name : DATA_FILES) {
+    if (const auto copied = copyIfMissing(shipped / name, place / name); !copied) {
+      complain(copied.failure());
+    }
+  }
   if (chdir(place.c_str()) != 0) {
-    complain("cannot enter", place, errno);
+    complain(failedOn("cannot enter", place, errno));
     return false;
   }
   return true;
