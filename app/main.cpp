@@ -107,7 +107,12 @@ int main(int argc, char** argv) {
     if (!host) return 2;
     const int status =
         options->record.empty() ? runOn(*host) : runRecorded(*host, *options, runOn, false);
-    return host->failed() ? 1 : status;
+    if (const auto& written = host->written(); !written) {
+      std::cerr << "kelmoran: line " << written.failure().line << ": " << written.failure().message
+                << '\n';
+      return 1;
+    }
+    return status;
   }
 #ifndef __EMSCRIPTEN__
   enterPlayDirectory();

@@ -87,18 +87,19 @@ platform::Result<std::string> readWhole(const std::string& path) {
 }  // namespace
 
 int runRecorded(platform::Host& host, const Options& options, RunOn run, bool bestGames) {
+  const auto complain = [&](const platform::Failure& failure) {
+    std::cerr << "kelmoran: cannot write the recording '" << options.record
+              << "': " << failure.message << '\n';
+    return 1;
+  };
   int fd = -1;
   if (!options.record.empty()) {
     fd = open(options.record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      std::cerr << "kelmoran: cannot write the recording '" << options.record
-                << "': " << std::strerror(errno) << '\n';
-      return 1;
-    }
+    if (fd < 0) return complain(platform::systemFailure(errno));
   }
   platform::replay::RecordingHost recorder(
       host, {KELMORAN_VERSION, host.refreshHz(), platform::replay::readDataFiles(DATA_FILES)},
-      FILES_LEFT, fd, options.record);
+      FILES_LEFT, fd);
   std::optional<BestGames> games;
   if (bestGames) {
     games.emplace(recorder);
@@ -106,12 +107,12 @@ int runRecorded(platform::Host& host, const Options& options, RunOn run, bool be
   }
   const int status = run(recorder);
   recorder.finish();
-  if (fd >= 0 && close(fd) != 0 && !recorder.failed()) {
-    std::cerr << "kelmoran: cannot write the recording '" << options.record
-              << "': " << std::strerror(errno) << '\n';
-    return 1;
+  if (!recorder.written()) {
+    if (fd >= 0) close(fd);
+    return complain(recorder.written().failure());
   }
-  return recorder.failed() ? 1 : status;
+  if (fd >= 0 && close(fd) != 0) return complain(platform::systemFailure(errno));
+  return status;
 }
 
 int runReplay(const Options& options, RunOn run, OpenWindow openWindow) {

@@ -51,9 +51,9 @@ void HeadlessHost::run(const ScriptCommand& command) {
       break;
   }
   if (!written) {
-    std::fprintf(stderr, "kelmoran: line %d: cannot write '%s': %s\n", command.line,
-                 command.file.c_str(), written.failure().message.c_str());
-    failed_ = true;
+    Failure failure = during("cannot write '" + command.file + "'", written.failure());
+    failure.line = command.line;
+    written_ = std::move(failure);
     requestQuit();
   }
 }

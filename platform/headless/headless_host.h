@@ -8,6 +8,7 @@
 #include "platform/console_output.h"
 #include "platform/headless/script.h"
 #include "platform/headless/virtual_host.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -18,9 +19,10 @@ class HeadlessHost : public VirtualHost {
   void writeOutput(std::string_view bytes) override { writeStandardOutput(bytes); }
   bool consoleRedirected() override { return standardStreamsRedirected(); }
 
-  // A dump or a screenshot could not be written (reported on stderr; the run
-  // was ended).
-  bool failed() const { return failed_; }
+  // Whether every dump and screenshot of the script was written, or the
+  // failure, with its line of the script, of the one that was not: it ended
+  // the run.
+  const Result<void>& written() const { return written_; }
 
  protected:
   void timeMoved() override;
@@ -31,7 +33,7 @@ class HeadlessHost : public VirtualHost {
 
   Script script_;
   std::size_t next_ = 0;
-  bool failed_ = false;
+  Result<void> written_;
 };
 
 }  // namespace platform

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace platform::replay {
 
@@ -43,8 +41,8 @@ std::vector<DataFile> readDataFiles(const std::vector<std::string>& names) {
 }
 
 RecordingHost::RecordingHost(Host& inner, const RecordingHeader& header,
-                             std::vector<std::string> filesLeft, int fd, std::string path)
-    : inner_(inner), filesLeft_(std::move(filesLeft)), fd_(fd), path_(std::move(path)) {
+                             std::vector<std::string> filesLeft, int fd)
+    : inner_(inner), filesLeft_(std::move(filesLeft)), fd_(fd) {
   activeRecorder = this;
   write(writer_.start(header));
 }
@@ -54,16 +52,14 @@ RecordingHost::~RecordingHost() {
 }
 
 void RecordingHost::write(const std::string& bytes) {
-  written_ += bytes;
-  if (fd_ < 0 || failed_) return;
+  bytes_ += bytes;
+  if (fd_ < 0 || !written_) return;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t count = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
-      std::fprintf(stderr, "kelmoran: cannot write the recording '%s': %s\n", path_.c_str(),
-                   count < 0 ? std::strerror(errno) : "nothing written");
-      failed_ = true;
+      written_ = count < 0 ? systemFailure(errno) : failureOf("nothing written");
       return;
     }
     done += static_cast<std::size_t>(count);
@@ -83,7 +79,7 @@ std::string RecordingHost::snapshot(std::uint64_t watchFromPoll) {
   RecordingWriter copy = writer_;
   RecordingEnd end = endNow();
   end.watchFromPoll = watchFromPoll;
-  return written_ + copy.finish(end);
+  return bytes_ + copy.finish(end);
 }
 
 void RecordingHost::attachFrame(const std::uint8_t* pixels, const Palette* palette) {
@@ -122,7 +118,7 @@ std::int32_t RecordingHost::clockHundredths() {
 }
 
 bool RecordingHost::quitRequested() {
-  const bool quit = inner_.quitRequested() || failed_;
+  const bool quit = inner_.quitRequested() || !written_;
   if (quit && !quitSeen_) {
     quitSeen_ = true;
     add({Take::QUIT, 0, 0});

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/replay/recording_format.h"
+#include "platform/result.h"
 
 namespace platform::replay {
 
@@ -19,17 +20,18 @@ std::vector<DataFile> readDataFiles(const std::vector<std::string>& names);
 class RecordingHost final : public Host, public ToneDevice {
  public:
   // Records a run on `inner`; writes the file to `fd` as it goes when fd >= 0
-  // (one host of this kind at a time). `path` names the file in messages; the
-  // end keeps the data files named in `filesLeft` as the program left them.
+  // (one host of this kind at a time). The end keeps the data files named in
+  // `filesLeft` as the program left them.
   RecordingHost(Host& inner, const RecordingHeader& header, std::vector<std::string> filesLeft,
-                int fd, std::string path);
+                int fd);
   ~RecordingHost() override;
 
   // After the program has ended: the last events and the end block, with the
   // final screen and the data files as the program left them.
   void finish();
-  // The recording could not be written (reported on stderr; the run was ended).
-  bool failed() const { return failed_; }
+  // Whether the file was written as the run went, or why it could not be (a
+  // failure ends the run at its next question to the host).
+  const Result<void>& written() const { return written_; }
   // The whole file so far, ended there as if the run had ended: the screen and
   // the files as they are now; its window replay runs at once up to poll
   // `watchFromPoll`.
@@ -73,9 +75,8 @@ class RecordingHost final : public Host, public ToneDevice {
   RecordingWriter writer_;
   std::vector<std::string> filesLeft_;
   int fd_;
-  std::string path_;
-  std::string written_;  // every byte of the file so far
-  bool failed_ = false;
+  std::string bytes_;  // every byte of the file so far
+  Result<void> written_;
   std::uint64_t polls_ = 0;
   std::function<void()> onPoll_;
 

@@ -136,7 +136,7 @@ TEST_F(HeadlessHostTest, EndStopsTheRunAndTheCommandsAfterIt) {
   start("wait 0.003\nend\ndump \"" + path("never.bin") + "\"\n");
   EXPECT_EQ(runUntilQuit(), 3);
   EXPECT_FALSE(fs::exists(path("never.bin")));
-  EXPECT_FALSE(host->failed());
+  EXPECT_TRUE(host->written());
 }
 
 TEST_F(HeadlessHostTest, AnEmptyScriptEndsAtTheFirstPoll) {
@@ -146,11 +146,11 @@ TEST_F(HeadlessHostTest, AnEmptyScriptEndsAtTheFirstPoll) {
 
 TEST_F(HeadlessHostTest, AFailedDumpIsReportedAndEndsTheRun) {
   start("wait 0.002\ndump no/such/dir/d.bin\nwait 5\n");
-  ::testing::internal::CaptureStderr();
   EXPECT_EQ(runUntilQuit(), 2);
-  const std::string report = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(host->failed());
-  EXPECT_NE(report.find("line 2: cannot write 'no/such/dir/d.bin'"), std::string::npos) << report;
+  ASSERT_FALSE(host->written());
+  const platform::Failure& failure = host->written().failure();
+  EXPECT_EQ(failure.line, 2);
+  EXPECT_EQ(failure.message.rfind("cannot write 'no/such/dir/d.bin'", 0), 0u) << failure.message;
 }
 
 TEST_F(HeadlessHostTest, TheClockStartsAtTheScriptsTimeOfDay) {
