@@ -12,6 +12,13 @@ struct PaletteTable {
   std::uint8_t colours[256][3];
 };
 
+// The entry of a hue (0 ... 23, the wheel from blue through red and green back)
+// in one of the default palette's nine blocks (0 ... 8), which follow its 16
+// text colours and 16 greys.
+constexpr std::uint8_t vgaHueEntry(int block, int hue) {
+  return static_cast<std::uint8_t>(32 + 24 * block + hue);
+}
+
 // The palette that the 256-colour mode starts with: the 16 text colours, 16
 // greys, then nine blocks of 24 hues (high, medium and low brightness, each at
 // high, medium and low saturation); the last 8 entries are black.
@@ -41,7 +48,7 @@ inline constexpr PaletteTable VGA_DEFAULT_PALETTE = [] {
   for (int block = 0; block < 9; ++block) {
     for (int hue = 0; hue < 24; ++hue) {
       for (int c = 0; c < 3; ++c) {
-        palette.colours[32 + 24 * block + hue][c] = LEVELS[block][HUES[hue][c]];
+        palette.colours[vgaHueEntry(block, hue)][c] = LEVELS[block][HUES[hue][c]];
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "pc/screen_image.h"
 #include "platform/platform.h"
 #include "platform/result.h"
 #include "runtime/datafile.h"
@@ -260,20 +261,18 @@ platform::Result<std::size_t> readFully(int fd, std::uint8_t* into, std::size_t 
   return done;
 }
 
-constexpr std::size_t IMAGE_HEADER_BYTES = 7;
-
 }  // namespace
 
 void loadScreenImage(const Text& fileName) {
   FileInUse = fileName;
   const int fd = openDataFile(fileName);
-  std::uint8_t header[IMAGE_HEADER_BYTES];
-  const platform::Result<std::size_t> headerRead = readFully(fd, header, IMAGE_HEADER_BYTES);
+  pc::ScreenImageHeader header{};
+  const platform::Result<std::size_t> headerRead = readFully(fd, header.data(), header.size());
   platform::Result<std::size_t> dataRead = std::size_t{0};
   std::size_t length = 0;
   std::vector<std::uint8_t> data;
-  if (headerRead && *headerRead == IMAGE_HEADER_BYTES) {
-    length = static_cast<std::size_t>(header[5] | header[6] << 8);
+  if (headerRead && *headerRead == header.size()) {
+    length = pc::screenImageLengthBytes(header);
     data.resize(length);
     dataRead = readFully(fd, data.data(), length);
   }
@@ -281,7 +280,7 @@ void loadScreenImage(const Text& fileName) {
   // The header's failure, else the data's, if any.
   const platform::Result<std::size_t>& lastRead = headerRead ? dataRead : headerRead;
   if (!lastRead) raiseRuntimeError(readErrorMessage(lastRead.failure().errorNumber));
-  if (*headerRead < IMAGE_HEADER_BYTES || *dataRead < length) raiseRuntimeError(BAD_FILE_MODE);
+  if (*headerRead < header.size() || *dataRead < length) raiseRuntimeError(BAD_FILE_MODE);
   std::copy_n(data.begin(), std::min<std::size_t>(length, SCREEN_BYTES), Screen.begin());
   FileInUse.clear();
 }

@@ -1,12 +1,14 @@
 // Draws the game's background picture, the title screen, and writes it as a
 // screen-image file: mkpicture <out.bin>. Everything comes from this source and
-// the VGA palette (pc/vga.h), so the picture is the same on every build.
+// the headers of pc/, so the picture is the same on every build.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
+#include "pc/screen_image.h"
 #include "pc/vga.h"
 
 namespace {
@@ -21,13 +23,13 @@ struct Rgb {
 
 // Palette entries of the bright, light and dark ramps, by hue 0 ... 23.
 constexpr std::uint8_t bright(int hue) {
-  return static_cast<std::uint8_t>(32 + hue);
+  return pc::vgaHueEntry(0, hue);
 }
 constexpr std::uint8_t light(int hue) {
-  return static_cast<std::uint8_t>(56 + hue);
+  return pc::vgaHueEntry(1, hue);
 }
 constexpr std::uint8_t dark(int hue) {
-  return static_cast<std::uint8_t>(104 + hue);
+  return pc::vgaHueEntry(3, hue);
 }
 
 constexpr std::uint8_t BLACK = 0;
@@ -54,11 +56,6 @@ class Picture {
   std::vector<std::uint8_t> pixels_;
 };
 
-// The dark ramps of the palette, from which the background is mixed.
-bool isDarkRamp(int index) {
-  return (index >= 104 && index < 128) || (index >= 176 && index < 200);
-}
-
 // The background: a night-blue to violet gradient, ordered-dithered into the dark ramps.
 void drawBackground(Picture& picture) {
   static constexpr int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -71,21 +68,24 @@ void drawBackground(Picture& picture) {
       const int r = (top.r * (HEIGHT - 1 - y) + bottom.r * y) * 64 / (HEIGHT - 1) + offset;
       const int g = (top.g * (HEIGHT - 1 - y) + bottom.g * y) * 64 / (HEIGHT - 1) + offset;
       const int b = (top.b * (HEIGHT - 1 - y) + bottom.b * y) * 64 / (HEIGHT - 1) + offset;
-      int best = 0;
+      std::uint8_t best = 0;
       long bestDistance = -1;
-      for (int i = 0; i < 248; ++i) {
-        if (!isDarkRamp(i)) continue;
-        const auto& [pr, pg, pb] = pc::VGA_DEFAULT_PALETTE.colours[i];
-        const long dr = pr * 64 - r;
-        const long dg = pg * 64 - g;
-        const long db = pb * 64 - b;
-        const long distance = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || distance < bestDistance) {
-          best = i;
-          bestDistance = distance;
+      // The dark ramps, blocks 3 and 6 of the palette.
+      for (const int block : {3, 6}) {
+        for (int hue = 0; hue < 24; ++hue) {
+          const std::uint8_t entry = pc::vgaHueEntry(block, hue);
+          const auto& [pr, pg, pb] = pc::VGA_DEFAULT_PALETTE.colours[entry];
+          const long dr = pr * 64 - r;
+          const long dg = pg * 64 - g;
+          const long db = pb * 64 - b;
+          const long distance = dr * dr + dg * dg + db * db;
+          if (bestDistance < 0 || distance < bestDistance) {
+            best = entry;
+            bestDistance = distance;
+          }
         }
       }
-      picture.set(x, y, static_cast<std::uint8_t>(best));
+      picture.set(x, y, best);
     }
   }
 }
@@ -307,15 +307,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Picture picture = drawPicture();
-  // Screen-image header: type mark, segment A000h, offset 0, length, little-endian.
-  const std::uint8_t header[7] = {
-      0xFD, 0x00, 0xA0, 0x00, 0x00, WIDTH * HEIGHT & 0xFF, WIDTH * HEIGHT >> 8};
+  constexpr pc::ScreenImageHeader header = pc::screenImageHeader(WIDTH * HEIGHT);
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) {
     std::perror(argv[1]);
     return 1;
   }
-  const bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header &&
+  const bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
                        std::fwrite(picture.pixels().data(), 1, picture.pixels().size(), out) ==
                            picture.pixels().size();
   if (std::fclose(out) != 0 || !written) {
