@@ -1,11 +1,15 @@
-// The VGA's colours: the default palette of the 256-colour mode on the DAC's
-// 0 ... 63 scale, and those 6-bit components widened to 8 bits. Header only and
-// constexpr, so that the build tools draw in the colours that the program shows.
+// The VGA's 256-colour mode: its size, the default palette on the DAC's 0 ... 63
+// scale, and those 6-bit components widened to 8 bits. Header only and
+// constexpr, so that the build tools draw the picture that the program shows.
 #pragma once
 
 #include <cstdint>
 
 namespace pc {
+
+// The picture of the 256-colour mode, one byte (a palette entry) a pixel.
+inline constexpr int VGA_WIDTH_PIXELS = 320;
+inline constexpr int VGA_HEIGHT_PIXELS = 200;
 
 // 256 colours of red, green and blue, each 0 ... 63, as the DAC holds them.
 struct PaletteTable {

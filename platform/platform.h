@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pc/vga.h"
 #include "platform/keybuffer.h"
 #include "platform/pc_clock.h"
 #include "platform/tones.h"
 
 namespace platform {
 
-inline constexpr int FRAME_WIDTH = 320;
-inline constexpr int FRAME_HEIGHT = 200;
+inline constexpr int FRAME_WIDTH = pc::VGA_WIDTH_PIXELS;
+inline constexpr int FRAME_HEIGHT = pc::VGA_HEIGHT_PIXELS;
 inline constexpr int FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT;
 
 // 256 entries of 6-bit red, green, blue.

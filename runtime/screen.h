@@ -10,8 +10,8 @@
 #include "pc/vga.h"
 #include "runtime/text.h"
 
-inline constexpr std::int16_t SCREEN_WIDTH = 320;
-inline constexpr std::int16_t SCREEN_HEIGHT = 200;
+inline constexpr std::int16_t SCREEN_WIDTH = pc::VGA_WIDTH_PIXELS;
+inline constexpr std::int16_t SCREEN_HEIGHT = pc::VGA_HEIGHT_PIXELS;
 inline constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 
 inline constexpr std::int16_t TEXT_COLUMNS = 40;

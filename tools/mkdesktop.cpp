@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "pc/vga.h"
+
 namespace {
 
-constexpr int SHOT_WIDTH = 320, SHOT_HEIGHT = 200;
+constexpr int SHOT_WIDTH = pc::VGA_WIDTH_PIXELS, SHOT_HEIGHT = pc::VGA_HEIGHT_PIXELS;
 constexpr int CELL = 8, TILE = 7;  // the well's grid, and a tile inside its cell
 constexpr int WELL_ROWS = 21, WELL_COLUMNS = 11;
 constexpr int ICON = 2 * CELL;  // two by two cells

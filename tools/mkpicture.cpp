@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
+constexpr int WIDTH = pc::VGA_WIDTH_PIXELS;
+constexpr int HEIGHT = pc::VGA_HEIGHT_PIXELS;
 
 // A colour on the palette's 0 ... 63 scale.
 struct Rgb {
