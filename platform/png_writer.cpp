@@ -24,14 +24,14 @@ void onPngError(png_structp png, png_const_charp message) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-// Encodes the rows into the open file; the error text of libpng, if any.
-std::string encode(std::FILE* file, const RgbImage& image, png_bytep* rows,
-                   const PngOptions& options) {
+// Encodes the rows into the open file; a failure gives libpng's reason.
+Result<void> encode(std::FILE* file, const RgbImage& image, png_bytep* rows,
+                    const PngOptions& options) {
   std::string error;
   PngWrite write;
   write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
   if (write.png != nullptr) write.info = png_create_info_struct(write.png);
-  if (write.info == nullptr) return "out of memory";
+  if (write.info == nullptr) return failureOf("out of memory");
   if (setjmp(png_jmpbuf(write.png)) == 0) {
     png_init_io(write.png, file);
     png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(image.width),
@@ -45,7 +45,8 @@ std::string encode(std::FILE* file, const RgbImage& image, png_bytep* rows,
     png_write_image(write.png, rows);
     png_write_end(write.png, nullptr);
   }
-  return error;
+  if (!error.empty()) return failureOf(error);
+  return {};
 }
 
 }  // namespace
@@ -72,9 +73,7 @@ Result<void> writePng(const std::string& path, const RgbImage& image, const PngO
   }
   std::FILE* file = std::fopen(path.c_str(), options.newFileOnly ? "wbx" : "wb");
   if (file == nullptr) return systemFailure(errno);
-  const std::string error = encode(file, image, rows.data(), options);
-  Result<void> written;
-  if (!error.empty()) written = failureOf(error);
+  Result<void> written = encode(file, image, rows.data(), options);
   if (std::fclose(file) != 0 && written) written = systemFailure(errno);
   // A new file that did not come out whole is not left behind.
   if (!written && options.newFileOnly) std::remove(path.c_str());
