@@ -243,19 +243,19 @@ Result<Script> parseScript(std::string_view text) {
 
 Result<std::string> readScriptFile(const std::string& path) {
   const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string text;
-  int failure = handle < 0 ? errno : 0;
+  Result<std::string> text = std::string();
+  if (handle < 0) text = systemFailure(errno);
   char chunk[65536];
-  while (failure == 0 && text.size() <= SCRIPT_LIMIT_BYTES) {
+  while (text && text->size() <= SCRIPT_LIMIT_BYTES) {
     const ssize_t count = read(handle, chunk, sizeof chunk);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) failure = errno;
+    if (count < 0) text = systemFailure(errno);
     if (count <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(count));
+    text->append(chunk, static_cast<std::size_t>(count));
   }
   if (handle >= 0) close(handle);
-  if (failure != 0) return during("cannot read script '" + path + "'", systemFailure(failure));
-  if (text.size() > SCRIPT_LIMIT_BYTES) {
+  if (!text) return during("cannot read script '" + path + "'", text.failure());
+  if (text->size() > SCRIPT_LIMIT_BYTES) {
     return failureOf("script '" + path + "' is larger than " +
                      std::to_string(SCRIPT_LIMIT_BYTES >> 20) + " MiB");
   }
