@@ -10,35 +10,35 @@
 #include "game/board.h"
 #include "runtime/programend.h"
 #include "scores/highscores.h"
+#include "support/files.h"
+#include "support/host_fixture.h"
+#include "support/screen_text.h"
 #include "view/status.h"
 #include "view/tiles.h"
-#include "view/view_support.h"
 
 namespace {
-
-using view_test::pixel;
-using view_test::readFile;
 
 constexpr std::uint8_t ESCAPE = 27;
 constexpr std::uint8_t PICTURE_COLOUR = 77;
 
-class ProgramTest : public view_test::ScriptedFixture {
+class ProgramTest : public TimedHostFixture {
  protected:
   void SetUp() override {
-    ScriptedFixture::SetUp();
+    TimedHostFixture::SetUp();
+    host.idleSkipsTime = true;
     resetGameRecords();
     resetTicker();
     HighScoreTable.fill({});
     std::filesystem::copy_file(std::filesystem::path(KELMORAN_SOURCE_DIR) / "data" / "hi.dat",
                                "hi.dat");
     // A plain picture, so that what the program draws over it stands out.
-    view_test::writeFile("klmoran.bin", std::string("\xFD\x00\xA0\x00\x00\x00\xFA", 7) +
-                                            std::string(64000, static_cast<char>(PICTURE_COLOUR)));
+    writeFile("klmoran.bin", std::string("\xFD\x00\xA0\x00\x00\x00\xFA", 7) +
+                                 std::string(64000, static_cast<char>(PICTURE_COLOUR)));
   }
 
   // Runs the program until it ends; every poll calls 'step'.
   int run(std::function<void()> step) {
-    host.onTime = std::move(step);
+    host.onTimeMoved = std::move(step);
     try {
       runProgram();
     } catch (const ProgramEnd& end) {
@@ -51,7 +51,7 @@ class ProgramTest : public view_test::ScriptedFixture {
                        [&](std::int16_t cell) { return cell >= 1 && cell <= colours; });
   }
 
-  view_test::ScratchDirectory directory;
+  ScratchDirectory directory{ScratchDirectory::Enter::YES};
 };
 
 TEST_F(ProgramTest, StartsUpOverThePictureWithTheWellBlackedOut) {
@@ -78,9 +78,9 @@ TEST_F(ProgramTest, StartsUpOverThePictureWithTheWellBlackedOut) {
   EXPECT_EQ(TileSet[STONE].pixels[0], 24);
   // The table was read, and the ticker showed it beside the well.
   EXPECT_EQ(HighScoreTable[0].score, "01000");
-  EXPECT_EQ(view_test::textAt(18, 14, 13), "Score : 01000");
+  EXPECT_EQ(textAt(18, 14, 13), "Score : 01000");
   // One attract board was laid out, read back and drawn with the status lines.
-  EXPECT_EQ(view_test::textAt(23, 1, 10), "SCORE : 0 ");
+  EXPECT_EQ(textAt(23, 1, 10), "SCORE : 0 ");
   EXPECT_EQ(pixel(88, 0), 0);
 }
 
@@ -126,7 +126,7 @@ TEST_F(ProgramTest, AQualifyingGameRewritesTheTable) {
       scored = true;
       GameState.score = 5000;
       press(ESCAPE);
-    } else if (scored && !named && view_test::textAt(19, 13, 24) == "High Score - ENTER NAME!") {
+    } else if (scored && !named && textAt(19, 13, 24) == "High Score - ENTER NAME!") {
       named = true;
       for (char c : std::string("Winner\r")) press(static_cast<std::uint8_t>(c));
     } else if (named && GameState.playing == 0 && host.keys().empty()) {

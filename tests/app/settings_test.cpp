@@ -2,29 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::SdlHostOptions;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Every setting of a record, one a line, to compare records by.
 std::string describe(const SdlHostOptions& s) {
@@ -43,14 +33,7 @@ std::string describe(const SdlHostOptions& s) {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "settings_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-    file = directory / "kelmoran" / "kelmoran.conf";
-    fs::create_directories(file.parent_path());
-  }
-  void TearDown() override { fs::remove_all(directory); }
+  void SetUp() override { fs::create_directories(file.parent_path()); }
 
   // Loads the file over the defaults; what it wrote on standard error in `err`.
   SdlHostOptions load(std::string& err) const {
@@ -61,7 +44,9 @@ class SettingsTest : public ::testing::Test {
     return settings;
   }
 
-  fs::path directory, file;
+  ScratchDirectory scratch;
+  fs::path directory = scratch.path();
+  fs::path file = directory / "kelmoran" / "kelmoran.conf";
 };
 
 struct BadCase {

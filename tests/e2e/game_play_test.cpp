@@ -5,7 +5,8 @@
 #include <set>
 #include <string>
 
-#include "e2e/game_run.h"
+#include "support/game_run.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -57,16 +58,16 @@ TEST_F(GameRun, AGameEndedByEscapeBelowTheTableLeavesTheFileUntouched) {
   const std::string game = file("game.bin");
   ASSERT_EQ(game.size(), 64000u);
   EXPECT_TRUE(hasBorder(game));
-  EXPECT_EQ(screenText(game, 23, 1, 10), "SCORE : 0 ");
-  EXPECT_EQ(screenText(game, 23, 20, 13), "BLOCKS : 100 ");
-  EXPECT_EQ(screenText(game, 22, 20, 11), "LEVEL  : 1 ");
+  EXPECT_EQ(textAt(23, 1, 10, game), "SCORE : 0 ");
+  EXPECT_EQ(textAt(23, 20, 13, game), "BLOCKS : 100 ");
+  EXPECT_EQ(textAt(22, 20, 11, game), "LEVEL  : 1 ");
   EXPECT_LE(blocksInWell(game), 4);
   // The first Escape ended only the game: the attract boards came back, no
   // name was asked for, and the second Escape ended the program.
   const std::string after = file("after.bin");
   ASSERT_EQ(after.size(), 64000u);
   EXPECT_GT(blocksInWell(after), 100);
-  EXPECT_EQ(screenText(after, 19, 13, 24), std::string(24, ' '));
+  EXPECT_EQ(textAt(19, 13, 24, after), std::string(24, ' '));
   EXPECT_FALSE(fs::exists(dir / "never.bin"));
 
   EXPECT_EQ(file("hi.dat"), table);
@@ -99,13 +100,13 @@ TEST_F(GameRun, AHardDropScoresItsRowsAndTheGameEntersTheTable) {
   const int score = firstDropScore(landed);
   ASSERT_GT(score, 0) << "the first piece did not land on the floor at column 3";
   const std::string scoreLine = "SCORE : " + std::to_string(score) + " ";
-  EXPECT_EQ(screenText(landed, 23, 1, static_cast<int>(scoreLine.size())), scoreLine);
+  EXPECT_EQ(textAt(23, 1, static_cast<int>(scoreLine.size()), landed), scoreLine);
 
   const std::string prompt = file("prompt.bin");
   ASSERT_EQ(prompt.size(), 64000u);
-  EXPECT_EQ(screenText(prompt, 19, 13, 24), "High Score - ENTER NAME!");
+  EXPECT_EQ(textAt(19, 13, 24, prompt), "High Score - ENTER NAME!");
   // The prompt goes once the name is in.
-  EXPECT_EQ(screenText(file("after.bin"), 19, 13, 24), std::string(24, ' '));
+  EXPECT_EQ(textAt(19, 13, 24, file("after.bin")), std::string(24, ' '));
 
   // 38 or 40 points: place 6, between 00050 and 00030; 00005 drops out.
   const std::string expected = table.substr(0, 6 * 29) +
@@ -140,10 +141,10 @@ TEST_F(GameRun, AWellFilledToTheTopEndsTheGameByItself) {
   // Long after the game ended, the name is asked for; the well is black.
   const std::string over = file("over.bin");
   ASSERT_EQ(over.size(), 64000u);
-  EXPECT_EQ(screenText(over, 19, 13, 24), "High Score - ENTER NAME!");
+  EXPECT_EQ(textAt(19, 13, 24, over), "High Score - ENTER NAME!");
   EXPECT_EQ(blocksInWell(over), 0);
-  EXPECT_EQ(screenText(over, 22, 20, 11), "LEVEL  : 1 ");
-  const std::string scoreLine = screenText(over, 23, 1, 14);
+  EXPECT_EQ(textAt(22, 20, 11, over), "LEVEL  : 1 ");
+  const std::string scoreLine = textAt(23, 1, 14, over);
   ASSERT_EQ(scoreLine.substr(0, 8), "SCORE : ");
   const int score = std::stoi(scoreLine.substr(8));
   ASSERT_GT(score, 1);

@@ -5,7 +5,8 @@
 #include <regex>
 #include <string>
 
-#include "e2e/game_run.h"
+#include "support/game_run.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(GameRun, TheTypedNameAsTheTableKeepsIt) {
     EXPECT_EQ(file("hi.dat"),
               tableLine(c.stored, "1", fiveDigits(score)) + lowTable().substr(0, 9 * 29));
     if (c.asksAgain) {
-      EXPECT_EQ(screenText(file("redo.bin"), 22, 1, 15), "Redo from start");
+      EXPECT_EQ(textAt(22, 1, 15, file("redo.bin")), "Redo from start");
     }
   }
 }

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e/game_run.h"
+#include "support/game_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using gamerun::cellColour;
 using gamerun::Outcome;
-using gamerun::readFile;
-using gamerun::writeFile;
 
 // A scratch directory with the shipped data files, where the program runs.
 class ProgramTest : public gamerun::GameRun {};

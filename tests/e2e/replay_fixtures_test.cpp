@@ -2,8 +2,8 @@
 // scripts/record-fixtures.sh, replayed headless: each ends on its recorded
 // screen with its recorded table. A change of the rules that changes a game
 // fails here; a deliberate one remakes the files with that script.
-#include "e2e/game_run.h"
 #include "platform/replay/recording_format.h"
+#include "support/game_run.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <regex>
 #include <thread>
 
-#include "e2e/game_run.h"
+#include "support/game_run.h"
 #include "support/recording_edit.h"
 
 namespace {

@@ -9,13 +9,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
-#include "e2e/sound_pitch.h"
+#include "support/files.h"
+#include "support/sound_samples.h"
 
 namespace {
 
@@ -47,24 +46,15 @@ int runFor(const fs::path& dir, std::chrono::milliseconds time) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<float> readSamples(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-  return samples;
-}
-
 TEST(SoundOnDisk, AttractCyclePlaysTheChainTune) {
-  const fs::path dir = fs::temp_directory_path() / ("kelmoran_sound_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const ScratchDirectory scratch;
+  const fs::path& dir = scratch.path();
   for (const char* name : {"klmoran.bin", "hi.dat"}) {
     fs::copy_file(fs::path(KELMORAN_SOURCE_DIR) / "data" / name, dir / name,
                   fs::copy_options::overwrite_existing);
   }
   EXPECT_EQ(runFor(dir, std::chrono::milliseconds(4000)), 0);
   const std::vector<float> samples = readSamples(dir / "audio.raw");
-  fs::remove_all(dir);
   // The disk driver keeps the pace of a real device.
   ASSERT_GT(samples.size(), 2 * SAMPLE_RATE);
 

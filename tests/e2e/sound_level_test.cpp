@@ -2,14 +2,10 @@
 // default volume its peaks are comfortable on headphones, and at the top of the
 // range they still do not clip.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/sdl/speaker.h"
@@ -18,6 +14,9 @@
 #include "runtime/screen.h"
 #include "runtime/services.h"
 #include "sound/tunes.h"
+#include "support/files.h"
+#include "support/host_start.h"
+#include "support/sound_samples.h"
 #include "support/speaker_host.h"
 
 namespace {
@@ -26,26 +25,19 @@ namespace fs = std::filesystem;
 
 // The peak of the bomb tune played at this volume, in dBFS.
 double bombTunePeak(int volume) {
-  const fs::path file =
-      fs::temp_directory_path() / ("kelmoran-level-" + std::to_string(::getpid()) + ".raw");
+  const ScratchDirectory scratch;
+  const fs::path file = scratch / "audio.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   {
     const std::unique_ptr<platform::Speaker> speaker = platform::openSpeaker(volume, false);
     SpeakerHost host(*speaker);
-    platform::setHost(&host);
-    host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
-    startServices();
+    startServicesOn(host);
     playMusic(BOMB_TUNE);  // in the foreground: returns when the last note starts
     playMusic("mf t255 l4 p4");
-    endMusic();
-    platform::setHost(nullptr);
+    stopServices();
   }
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-  fs::remove(file);
-  std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  const std::vector<float> samples = readSamples(file);
   float peak = 0;
   for (float v : samples) peak = std::max(peak, std::fabs(v));
   // The tune lasts 96 ticks, about 0.16 s.

@@ -4,9 +4,10 @@
 // fewer lines are "Input past end of file".
 #include <string>
 
-#include "fuzz_support.h"
+#include "runtime/errors.h"
 #include "scores/highscores.h"
-#include "text_lines.h"
+#include "support/fuzz_support.h"
+#include "support/text_lines.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string columns(const std::string& line, std::size_t first, std::size_t coun
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::enterScratchDirectory();
   const std::string_view file = fuzz::bytesOf(data, size);
-  fuzz::writeFile("hi.dat", file);
+  writeFile("hi.dat", file);
   const std::vector<std::string> lines = fuzz::textLines(file);
   std::string message;
   try {

@@ -2,40 +2,40 @@
 // any starting cell: it returns a line of at most 255 bytes with no byte 26,
 // or Ctrl-C or Ctrl-Break ends the program; the text cursor stays on screen.
 #include <deque>
+#include <limits>
 #include <string>
 
-#include "fuzz_support.h"
 #include "platform/scancodes.h"
 #include "runtime/lineentry.h"
-
-namespace {
-
-// Types the next keystroke of the input whenever the buffer is empty; once
-// they run out, Enter.
-class TypingHost : public platform::VirtualHost {
- public:
-  std::deque<platform::Keystroke> pending;
-
- protected:
-  void timeMoved() override {
-    if (!keys().empty()) return;
-    if (pending.empty()) {
-      keys().push({13, scan::ENTER});
-      return;
-    }
-    keys().push(pending.front());
-    pending.pop_front();
-  }
-};
-
-}  // namespace
+#include "runtime/screen.h"
+#include "support/fuzz_support.h"
+#include "support/host_start.h"
+#include "support/timed_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static TypingHost host;
+  static TimedHost host;
+  static std::deque<platform::Keystroke> pending;
+  // Virtual time runs on from input to input: no deadline, and idles skip
+  // ahead as the virtual host's do. The host types the next keystroke of the
+  // input whenever the buffer is empty; once they run out, Enter.
+  [[maybe_unused]] static const bool typing = [] {
+    host.deadlineMicroseconds = std::numeric_limits<std::int64_t>::max();
+    host.idleSkipsTime = true;
+    host.onTimeMoved = [] {
+      if (!host.keys().empty()) return;
+      if (pending.empty()) {
+        host.keys().push({13, scan::ENTER});
+        return;
+      }
+      host.keys().push(pending.front());
+      pending.pop_front();
+    };
+    return true;
+  }();
   if (size < 2) return 0;
-  fuzz::startOn(host);
-  host.pending.clear();
-  for (std::size_t i = 2; i + 1 < size; i += 2) host.pending.push_back({data[i], data[i + 1]});
+  startServicesOn(host);
+  pending.clear();
+  for (std::size_t i = 2; i + 1 < size; i += 2) pending.push_back({data[i], data[i + 1]});
   setTextCursor(static_cast<std::int16_t>(data[0] % TEXT_ROWS + 1),
                 static_cast<std::int16_t>(data[1] % TEXT_COLUMNS + 1));
   try {

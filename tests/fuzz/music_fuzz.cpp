@@ -3,9 +3,11 @@
 // returns with at most its last note still queued, and every queue plays out.
 #include <string>
 
-#include "fuzz_support.h"
 #include "runtime/music.h"
 #include "runtime/music_state.h"
+#include "support/fuzz_support.h"
+#include "support/host_start.h"
+#include "support/speaker_host.h"
 
 namespace {
 
@@ -26,12 +28,6 @@ class ManualTicks : public platform::ToneDevice {
   platform::TickHandler handler_ = nullptr;
 };
 
-class ManualTickHost : public platform::VirtualHost {
- public:
-  platform::ToneDevice& tones() override { return ticks; }
-  ManualTicks ticks;
-};
-
 void checkQueue() {
   fuzz::require(noteQueue.byteCount <= NOTE_RING_BYTES, "the ring holds what is queued");
   fuzz::require(noteQueue.byteCount % QUEUE_ENTRY_BYTES == 0, "the ring holds whole entries");
@@ -42,8 +38,9 @@ void checkQueue() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static ManualTickHost host;
-  fuzz::startOn(host);
+  static ManualTicks ticks;
+  static SpeakerHost host(ticks);
+  startServicesOn(host);
   const std::string text(fuzz::bytesOf(data, size));
   std::string message;
   try {
@@ -65,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each entry lasts at most 65 535 ticks.
   long ticksLeft = 65536L * (NOTE_RING_BYTES / QUEUE_ENTRY_BYTES + 1);
   while (soundActive() && ticksLeft-- > 0) {
-    host.ticks.waitForTick();
+    ticks.waitForTick();
     checkQueue();
   }
   fuzz::require(!soundActive() && queuedNotes(0) == 0, "the queue plays out");

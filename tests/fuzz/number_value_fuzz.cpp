@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_support.h"
+#include "runtime/texts.h"
+#include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(fuzz::bytesOf(data, size));

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_support.h"
+#include "runtime/errors.h"
+#include "runtime/screen.h"
+#include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::enterScratchDirectory();
-  fuzz::writeFile("image.bin", fuzz::bytesOf(data, size));
+  writeFile("image.bin", fuzz::bytesOf(data, size));
   Screen.fill(7);
   const std::size_t length = size >= 7 ? (data[5] | data[6] << 8) : 0;
   const bool whole = size >= 7 && size >= 7 + length;

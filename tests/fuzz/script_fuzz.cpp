@@ -2,8 +2,8 @@
 // line, quoting the script only in part; a script's commands come in the order
 // of their lines and times, all before its end, which is within the limit; no
 // file name holds a zero byte.
-#include "fuzz_support.h"
 #include "platform/headless/script.h"
+#include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parsed = platform::parseScript(fuzz::bytesOf(data, size));

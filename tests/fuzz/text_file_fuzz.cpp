@@ -1,13 +1,14 @@
 // readLine over any file contents: the lines read are the lines of the file
 // rules, and reading past the last one is "Input past end of file".
-#include "fuzz_support.h"
+#include "runtime/errors.h"
 #include "runtime/textfile.h"
-#include "text_lines.h"
+#include "support/fuzz_support.h"
+#include "support/text_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::enterScratchDirectory();
   const std::string_view file = fuzz::bytesOf(data, size);
-  fuzz::writeFile("lines.txt", file);
+  writeFile("lines.txt", file);
   const std::vector<std::string> expected = fuzz::textLines(file);
   openForReading("lines.txt");
   for (const std::string& line : expected) {

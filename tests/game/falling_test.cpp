@@ -12,10 +12,11 @@
 
 #include "game/board.h"
 #include "game/shapes.h"
-#include "platform/headless/virtual_host.h"
-#include "runtime/music.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "support/host_start.h"
+#include "support/screen_text.h"
+#include "support/timed_host.h"
 #include "view/status.h"
 #include "view/tiles.h"
 
@@ -25,47 +26,6 @@ using Cell = std::pair<int, int>;  // (row, column)
 using Cells = std::set<Cell>;
 
 constexpr platform::Keystroke ESCAPE{27, 1};
-
-// A virtual host that runs a script as time passes: each step waits for its
-// condition, then acts (types keys, looks at the screen, lays blocks).
-class ScriptedHost : public platform::VirtualHost {
- public:
-  using VirtualHost::VirtualHost;
-
-  struct Step {
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  std::deque<Step> steps;
-  bool overran = false;
-  // Set by a step: the next poll lasts this long, as when the window's host
-  // holds a poll through a pause while the clock goes on.
-  std::int64_t pauseMicroseconds = 0;
-
-  void poll() override {
-    VirtualHost::poll();
-    const std::int64_t pause = std::exchange(pauseMicroseconds, 0);
-    if (pause > 0) advance(pause);
-  }
-
- protected:
-  void timeMoved() override {
-    while (!steps.empty() && steps.front().ready()) {
-      const auto act = std::move(steps.front().act);
-      steps.pop_front();
-      act();
-    }
-    // A game that never ends would hang the test.
-    if (elapsedMicroseconds() > 60'000'000 && keys().empty()) {
-      overran = true;
-      keys().push(ESCAPE);
-    }
-  }
-};
-
-int pixel(int x, int y) {
-  return Screen[static_cast<std::size_t>(320 * y + x)];
-}
 
 bool shown(int r, int c) {
   return pixel(8 * c + 2, 8 * r + 2) != 0;
@@ -145,17 +105,23 @@ int rollOf(float u, int k) {
 
 constexpr int RARE = 75 - 3 * 2;  // the rare roll's range at the first level
 
+// A game on a timed host that runs a script as time passes: each step waits
+// for its condition, then acts (types keys, looks at the screen, lays blocks).
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override { startHost(platform::DEFAULT_START_SECONDS); }
   void TearDown() override { stopHost(); }
 
   void startHost(double seconds) {
-    host = std::make_unique<ScriptedHost>(seconds);
-    platform::setHost(host.get());
-    host->attachFrame(Screen.data(), &DEFAULT_PALETTE);
-    startServices();
-    setGraphicsMode();
+    host = std::make_unique<TimedHost>(seconds);
+    host->onTimeMoved = [this] {
+      while (!steps.empty() && steps.front().ready()) {
+        const auto act = std::move(steps.front().act);
+        steps.pop_front();
+        act();
+      }
+    };
+    startServicesOn(*host);
     resetGameRecords();
     resetTicker();
     buildTileSet();
@@ -164,8 +130,9 @@ class GameTest : public ::testing::Test {
     GameState.playing = 1;
   }
   void stopHost() {
-    endMusic();
-    platform::setHost(nullptr);
+    host->onTimeMoved = nullptr;
+    stopServices();
+    steps.clear();
     host.reset();
   }
 
@@ -193,7 +160,7 @@ class GameTest : public ::testing::Test {
     for (char c : keys) host->keys().push({static_cast<std::uint8_t>(c), 0});
   }
   void when(std::function<bool()> ready, std::function<void()> act) {
-    host->steps.push_back({std::move(ready), std::move(act)});
+    steps.push_back({std::move(ready), std::move(act)});
   }
   void when(std::function<bool()> ready, const std::string& keys) {
     when(std::move(ready), [this, keys] { type(keys); });
@@ -221,12 +188,15 @@ class GameTest : public ::testing::Test {
     return [this] { return host->keys().empty(); };
   }
 
-  void play() {
-    runGame();
-    EXPECT_FALSE(host->overran) << "the game did not end";
-  }
+  // A game that does not end by the host's deadline is ended by its quit request.
+  void play() { EXPECT_NO_THROW(runGame()) << "the game did not end"; }
 
-  std::unique_ptr<ScriptedHost> host;
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  std::deque<Step> steps;
+  std::unique_ptr<TimedHost> host;
 };
 
 struct MoveCase {
@@ -237,42 +207,53 @@ struct MoveCase {
   Cells landedAt;     // where the I is written
 };
 
-TEST_F(GameTest, MovesAndTurnsStopAtWallsAndBlocks) {
+// The blocks under columns 4 ... 7 from row 3 down.
+Cells floorFromRow3() {
   Cells floor;
   for (int c = 4; c <= 7; ++c) {
     for (const Cell& cell : column(c, 3, 20)) floor.insert(cell);
   }
-  const std::vector<MoveCase> cases = {
-      {"a turn stands the I up", {}, "5 ", -1, column(5, 17, 20)},
-      {"other keys are taken and ignored", {}, "x5x ", -1, column(5, 17, 20)},
-      {"the standing I stops with its cells in column 0", {}, "54444444 ", -1, column(0, 17, 20)},
-      {"the standing I stops at the right wall", {}, "56666666 ", -1, column(10, 17, 20)},
-      {"the lying I stops at the left wall", {}, "4444444 ", -1, row(20, 0, 3)},
-      {"the lying I stops at the right wall", {}, "666666 ", -1, row(20, 7, 10)},
-      {"the standing I in column 10 cannot turn", {}, "5666665 ", -1, column(10, 17, 20)},
-      {"the standing I in column 9 cannot turn", {}, "566665 ", -1, column(9, 17, 20)},
-      {"the standing I in column 8 turns", {}, "56665 ", -1, row(20, 7, 10)},
-      {"the standing I in column 0 cannot turn", {}, "5444445 ", -1, column(0, 17, 20)},
-      {"the lying I on row 20 cannot turn", {}, "", 20, row(20, 4, 7)},
-      {"a move onto a block is refused", column(3, 1, 20), "4 ", -1, row(20, 4, 7)},
-      {"a turn onto a block is refused", floor, "5 ", -1, row(2, 4, 7)},
-  };
-  for (const MoveCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    stopHost();
-    startHost(platform::DEFAULT_START_SECONDS);
-    firstPieceType(0);
-    when(always(), [&c] {
-      for (const auto& [r, col] : c.stones) Board(r, col) = STONE;
-    });
-    type(c.typed);
-    if (c.lateKeyRow >= 0) when(isShown(c.lateKeyRow, 4), "5");
-    escapeWhen(landed(static_cast<int>(c.stones.size()) + 4));
-    play();
-    EXPECT_EQ(boardCells(STONE), c.stones);
-    EXPECT_EQ(colouredCells(), c.landedAt);
-  }
+  return floor;
 }
+
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+class MoveTest : public GameTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveTest, MovesAndTurnsStopAtWallsAndBlocks) {
+  const MoveCase& c = GetParam();
+  firstPieceType(0);
+  when(always(), [&c] {
+    for (const auto& [r, col] : c.stones) Board(r, col) = STONE;
+  });
+  type(c.typed);
+  if (c.lateKeyRow >= 0) when(isShown(c.lateKeyRow, 4), "5");
+  escapeWhen(landed(static_cast<int>(c.stones.size()) + 4));
+  play();
+  EXPECT_EQ(boardCells(STONE), c.stones);
+  EXPECT_EQ(colouredCells(), c.landedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, MoveTest,
+    ::testing::Values(
+        MoveCase{"ATurnStandsTheIUp", {}, "5 ", -1, column(5, 17, 20)},
+        MoveCase{"OtherKeysAreTakenAndIgnored", {}, "x5x ", -1, column(5, 17, 20)},
+        MoveCase{"TheStandingIStopsWithItsCellsInColumn0", {}, "54444444 ", -1, column(0, 17, 20)},
+        MoveCase{"TheStandingIStopsAtTheRightWall", {}, "56666666 ", -1, column(10, 17, 20)},
+        MoveCase{"TheLyingIStopsAtTheLeftWall", {}, "4444444 ", -1, row(20, 0, 3)},
+        MoveCase{"TheLyingIStopsAtTheRightWall", {}, "666666 ", -1, row(20, 7, 10)},
+        MoveCase{"TheStandingIInColumn10CannotTurn", {}, "5666665 ", -1, column(10, 17, 20)},
+        MoveCase{"TheStandingIInColumn9CannotTurn", {}, "566665 ", -1, column(9, 17, 20)},
+        MoveCase{"TheStandingIInColumn8Turns", {}, "56665 ", -1, row(20, 7, 10)},
+        MoveCase{"TheStandingIInColumn0CannotTurn", {}, "5444445 ", -1, column(0, 17, 20)},
+        MoveCase{"TheLyingIOnRow20CannotTurn", {}, "", 20, row(20, 4, 7)},
+        MoveCase{"AMoveOntoABlockIsRefused", column(3, 1, 20), "4 ", -1, row(20, 4, 7)},
+        MoveCase{"ATurnOntoABlockIsRefused", floorFromRow3(), "5 ", -1, row(2, 4, 7)}),
+    caseName<MoveCase>);
 
 TEST_F(GameTest, BombMovesUpToEitherWall) {
   // The second piece is a bomb: type, colour, stone roll, then the bomb roll hits.
@@ -299,23 +280,22 @@ struct DropCase {
   std::int16_t score;
 };
 
-TEST_F(GameTest, HardDropScoresEachStepIncludingTheLanding) {
-  const std::vector<DropCase> cases = {
-      {"over five free rows", 15, 6 * 2},
-      {"over a piece that cannot fall", 20, 2},
-  };
-  for (const DropCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    stopHost();
-    startHost(platform::DEFAULT_START_SECONDS);
-    firstPieceType(0);
-    when(isShown(c.dropFromRow, 4), " ");
-    escapeWhen(landed(4));
-    play();
-    EXPECT_EQ(GameState.score, c.score);
-    EXPECT_EQ(colouredCells(), row(20, 4, 7));
-  }
+class DropTest : public GameTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropTest, HardDropScoresEachStepIncludingTheLanding) {
+  const DropCase& c = GetParam();
+  firstPieceType(0);
+  when(isShown(c.dropFromRow, 4), " ");
+  escapeWhen(landed(4));
+  play();
+  EXPECT_EQ(GameState.score, c.score);
+  EXPECT_EQ(colouredCells(), row(20, 4, 7));
 }
+
+INSTANTIATE_TEST_SUITE_P(Drops, DropTest,
+                         ::testing::Values(DropCase{"OverFiveFreeRows", 15, 6 * 2},
+                                           DropCase{"OverAPieceThatCannotFall", 20, 2}),
+                         caseName<DropCase>);
 
 struct DrawCase {
   const char* name;
@@ -325,41 +305,40 @@ struct DrawCase {
 
 // The six draws of a game's first two pieces, in their order: type, colour;
 // then after the landing type, colour, stone, bomb.
-TEST_F(GameTest, RandomDrawsComeInTheirOrder) {
-  const std::vector<DrawCase> cases = {
-      {"an ordinary piece", EMPTY, EMPTY},
-      {"a stone piece", STONE, EMPTY},
-      {"a bomb, which wins over the stone", STONE, BOMB},
-  };
-  for (const DrawCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    stopHost();
-    startHost(platform::DEFAULT_START_SECONDS);
-    const auto u = seedFor(6, [&c](const std::vector<float>& u) {
-      return (rollOf(u[4], RARE) == 5) == (c.stone == STONE) &&
-             (rollOf(u[5], RARE) == 5) == (c.bomb == BOMB) && rollOf(u[1], 2) != rollOf(u[3], 2);
-    });
-    const int firstType = rollOf(u[0], 7);
-    const auto firstColour = static_cast<CellCode>(rollOf(u[1], 2) + 1);
-    int secondType = rollOf(u[2], 7);
-    auto secondColour = static_cast<CellCode>(rollOf(u[3], 2) + 1);
-    if (c.stone == STONE) secondColour = STONE;
-    if (c.bomb == BOMB) {
-      secondType = BOMB_SHAPE;
-      secondColour = BOMB;
-    }
-    type(" ");
-    Cells firstLanded;
-    Cells secondShown;
-    when(landed(4), [&] { firstLanded = boardCells(firstColour); });
-    when(nextPieceShown(), [&] { secondShown = shownCells(3); });
-    escapeWhen(always());
-    play();
-    EXPECT_EQ(firstLanded, restingCells(firstType, 0));
-    EXPECT_EQ(secondShown, pieceCells(secondType, 0, 0, SPAWN_COLUMN));
-    EXPECT_EQ(GameState.pieceColour, secondColour);
+class DrawTest : public GameTest, public ::testing::WithParamInterface<DrawCase> {};
+
+TEST_P(DrawTest, RandomDrawsComeInTheirOrder) {
+  const DrawCase& c = GetParam();
+  const auto u = seedFor(6, [&c](const std::vector<float>& u) {
+    return (rollOf(u[4], RARE) == 5) == (c.stone == STONE) &&
+           (rollOf(u[5], RARE) == 5) == (c.bomb == BOMB) && rollOf(u[1], 2) != rollOf(u[3], 2);
+  });
+  const int firstType = rollOf(u[0], 7);
+  const auto firstColour = static_cast<CellCode>(rollOf(u[1], 2) + 1);
+  int secondType = rollOf(u[2], 7);
+  auto secondColour = static_cast<CellCode>(rollOf(u[3], 2) + 1);
+  if (c.stone == STONE) secondColour = STONE;
+  if (c.bomb == BOMB) {
+    secondType = BOMB_SHAPE;
+    secondColour = BOMB;
   }
+  type(" ");
+  Cells firstLanded;
+  Cells secondShown;
+  when(landed(4), [&] { firstLanded = boardCells(firstColour); });
+  when(nextPieceShown(), [&] { secondShown = shownCells(3); });
+  escapeWhen(always());
+  play();
+  EXPECT_EQ(firstLanded, restingCells(firstType, 0));
+  EXPECT_EQ(secondShown, pieceCells(secondType, 0, 0, SPAWN_COLUMN));
+  EXPECT_EQ(GameState.pieceColour, secondColour);
 }
+
+INSTANTIATE_TEST_SUITE_P(Draws, DrawTest,
+                         ::testing::Values(DrawCase{"AnOrdinaryPiece", EMPTY, EMPTY},
+                                           DrawCase{"AStonePiece", STONE, EMPTY},
+                                           DrawCase{"ABombWhichWinsOverTheStone", STONE, BOMB}),
+                         caseName<DrawCase>);
 
 TEST_F(GameTest, NextPieceKeepsTheRotationOfTheLandedOne) {
   // Then a T, J or L, whose rotations all differ, in the other colour.
@@ -401,24 +380,23 @@ struct FirstDrawCase {
   Cells firstShown;
 };
 
-TEST_F(GameTest, FirstPieceIsUnseenUntilItFirstMoves) {
-  const std::vector<FirstDrawCase> cases = {
-      {"its first fall", "", row(2, 4, 7)},
-      {"a move to the right", "6", row(1, 5, 8)},
-  };
-  for (const FirstDrawCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    stopHost();
-    startHost(platform::DEFAULT_START_SECONDS);
-    firstPieceType(0);
-    type(c.typed);
-    Cells firstShown;
-    when([] { return !shownCells().empty(); }, [&] { firstShown = shownCells(); });
-    escapeWhen(always());
-    play();
-    EXPECT_EQ(firstShown, c.firstShown);
-  }
+class FirstDrawTest : public GameTest, public ::testing::WithParamInterface<FirstDrawCase> {};
+
+TEST_P(FirstDrawTest, FirstPieceIsUnseenUntilItFirstMoves) {
+  const FirstDrawCase& c = GetParam();
+  firstPieceType(0);
+  type(c.typed);
+  Cells firstShown;
+  when([] { return !shownCells().empty(); }, [&] { firstShown = shownCells(); });
+  escapeWhen(always());
+  play();
+  EXPECT_EQ(firstShown, c.firstShown);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstDraws, FirstDrawTest,
+                         ::testing::Values(FirstDrawCase{"ItsFirstFall", "", row(2, 4, 7)},
+                                           FirstDrawCase{"AMoveToTheRight", "6", row(1, 5, 8)}),
+                         caseName<FirstDrawCase>);
 
 TEST_F(GameTest, PieceThatMovesIsDrawnWhole) {
   // The standing I falling by one row shares three cells with where it was.
@@ -438,31 +416,29 @@ struct SpawnCase {
   Cells landedAt;
 };
 
-TEST_F(GameTest, PieceLandingWhereItWasPlacedEndsGameOnlyThroughTopRow) {
-  // The stack fills columns 4 ... 7 up to row 1.
-  Cells stack;
-  for (int c = 4; c <= 7; ++c) {
-    for (const Cell& cell : column(c, 1, 20)) stack.insert(cell);
-  }
-  const std::vector<SpawnCase> cases = {
-      {"a T leaves row 0 empty", 1, true, {{1, 4}, {1, 5}, {1, 6}, {2, 5}}},
-      {"an S reaches row 0", 2, false, {{0, 4}, {1, 4}, {1, 5}, {2, 5}}},
-  };
-  for (const SpawnCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    stopHost();
-    startHost(platform::DEFAULT_START_SECONDS);
-    firstPieceType(c.type);
-    when(always(), [&stack] {
-      for (const auto& [r, col] : stack) Board(r, col) = STONE;
-    });
-    // Between the first landing and the second.
-    escapeWhen(after(0.3));
-    play();
-    EXPECT_EQ(host->steps.empty(), c.gameGoesOn);
-    EXPECT_EQ(colouredCells(), c.landedAt);
-  }
+class SpawnTest : public GameTest, public ::testing::WithParamInterface<SpawnCase> {};
+
+TEST_P(SpawnTest, PieceLandingWhereItWasPlacedEndsGameOnlyThroughTopRow) {
+  const SpawnCase& c = GetParam();
+  firstPieceType(c.type);
+  when(always(), [] {
+    // The stack fills columns 4 ... 7 up to row 1.
+    for (int col = 4; col <= 7; ++col) {
+      for (int r = 1; r <= 20; ++r) Board(r, col) = STONE;
+    }
+  });
+  // Between the first landing and the second.
+  escapeWhen(after(0.3));
+  play();
+  EXPECT_EQ(steps.empty(), c.gameGoesOn);
+  EXPECT_EQ(colouredCells(), c.landedAt);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Spawns, SpawnTest,
+    ::testing::Values(SpawnCase{"ATLeavesRow0Empty", 1, true, {{1, 4}, {1, 5}, {1, 6}, {2, 5}}},
+                      SpawnCase{"AnSReachesRow0", 2, false, {{0, 4}, {1, 4}, {1, 5}, {2, 5}}}),
+    caseName<SpawnCase>);
 
 TEST_F(GameTest, EscapeEndsGameWithoutWritingThePieceInFlight) {
   firstPieceType(0);

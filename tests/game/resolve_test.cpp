@@ -5,6 +5,7 @@
 
 #include "game/board.h"
 #include "support/host_fixture.h"
+#include "support/screen_text.h"
 #include "view/status.h"
 #include "view/tiles.h"
 
@@ -44,10 +45,6 @@ Rows boardRows() {
     rows.push_back(row);
   }
   return rows;
-}
-
-int pixel(int x, int y) {
-  return Screen[static_cast<std::size_t>(320 * y + x)];
 }
 
 // The colour at pixel (2, 2) of each cell's tile.

@@ -5,11 +5,10 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "platform/png_writer.h"
+#include "support/files.h"
 #include "support/png_read.h"
 
 namespace {
@@ -21,19 +20,12 @@ using platform::HeadlessHost;
 class HeadlessHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("kelmoran-headless-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     for (int i = 0; i < 256; ++i) {
       palette[i][0] = static_cast<std::uint8_t>(i % 64);
       palette[i][1] = static_cast<std::uint8_t>((i / 4) % 64);
       palette[i][2] = static_cast<std::uint8_t>(63 - i % 64);
     }
   }
-  void TearDown() override { fs::remove_all(dir); }
-
   void start(const std::string& text) {
     auto parsed = platform::parseScript(text);
     ASSERT_TRUE(parsed) << parsed.failure().message;
@@ -55,7 +47,7 @@ class HeadlessHostTest : public ::testing::Test {
 
   std::string path(const char* name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  ScratchDirectory dir;
   std::array<std::uint8_t, platform::FRAME_BYTES> frame{};
   platform::Palette palette{};
   std::unique_ptr<HeadlessHost> host;
@@ -95,8 +87,7 @@ TEST_F(HeadlessHostTest, DumpWritesTheFrameAsItIsAtItsTime) {
         path("second.bin") + "\"\n");
   EXPECT_EQ(runUntilQuit(), 10);
   for (const auto& [name, value] : {std::pair{"first dump.bin", 4}, std::pair{"second.bin", 9}}) {
-    std::ifstream file(path(name), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::string bytes = readFile(path(name));
     ASSERT_EQ(bytes.size(), 64000u) << name;
     EXPECT_EQ(bytes, std::string(64000, static_cast<char>(value))) << name;
   }
@@ -108,8 +99,7 @@ TEST_F(HeadlessHostTest, DumpKeepsThePixelOrderRowByRowFromTheTopLeft) {
     frame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 320 + i / 320);
   }
   host->poll();
-  std::ifstream file(path("d.bin"), std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  const std::string bytes = readFile(path("d.bin"));
   ASSERT_EQ(bytes.size(), 64000u);
   EXPECT_EQ(bytes, std::string(frame.begin(), frame.end()));
 }

@@ -1,15 +1,14 @@
 #include "platform/screenshot.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <fstream>
 #include <map>
 
 #include "pc/vga.h"
 #include "platform/png_writer.h"
 #include "support/child.h"
+#include "support/files.h"
 #include "support/png_read.h"
 
 namespace {
@@ -19,11 +18,6 @@ namespace fs = std::filesystem;
 class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("kelmoran-shot-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     for (int i = 0; i < 256; ++i) {
       palette[i][0] = static_cast<std::uint8_t>(i % 64);
       palette[i][1] = static_cast<std::uint8_t>((i / 3) % 64);
@@ -39,10 +33,7 @@ class ScreenshotTest : public ::testing::Test {
     time.tm_min = 5;
     time.tm_sec = 7;
   }
-  void TearDown() override {
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add); }
 
   platform::Result<platform::Screenshot> shoot(bool squarePixels = false) {
     return platform::writeScreenshots(dir / "Kelmoran", time, frame.data(), palette, squarePixels);
@@ -71,7 +62,8 @@ class ScreenshotTest : public ::testing::Test {
     }
   }
 
-  fs::path dir;
+  ScratchDirectory scratch;
+  fs::path dir = scratch.path();
   std::array<std::uint8_t, platform::FRAME_BYTES> frame{};
   platform::Palette palette{};
   std::tm time{};
@@ -97,15 +89,14 @@ TEST_F(ScreenshotTest, WithSquarePixelsTheShownPictureIsNotStretched) {
 TEST_F(ScreenshotTest, AShotNeverReplacesAFile) {
   fs::create_directories(dir / "Kelmoran");
   // Someone else's file under the second shot's frame name.
-  { std::ofstream(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2-320x200.png") << "mine"; }
+  writeFile(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2-320x200.png", "mine");
   const auto first = shoot();
   const auto second = shoot();
   ASSERT_TRUE(first) << first.failure().message;
   ASSERT_TRUE(second) << second.failure().message;
   EXPECT_EQ(first->shown.filename(), "kelmoran-2026-12-24-090507.png");
   EXPECT_EQ(second->shown.filename(), "kelmoran-2026-12-24-090507-3.png");
-  std::ifstream mine(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2-320x200.png");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+  EXPECT_EQ(readFile(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2-320x200.png"), "mine");
   EXPECT_FALSE(fs::exists(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2.png"));
 }
 
@@ -125,51 +116,54 @@ TEST_F(ScreenshotTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoFile) {
 }
 
 TEST_F(ScreenshotTest, AFileWhereTheFolderShouldBeIsReported) {
-  { std::ofstream(dir / "Kelmoran") << "not a folder"; }
+  writeFile(dir / "Kelmoran", "not a folder");
   const auto shot = shoot();
   ASSERT_FALSE(shot);
   EXPECT_EQ(shot.failure().message.rfind("cannot make " + (dir / "Kelmoran").string(), 0), 0u)
       << shot.failure().message;
 }
 
-TEST(ScreenshotFolderTest, PicturesFolderFromUserDirsElsePictures) {
-  const fs::path home = fs::temp_directory_path() / ("kelmoran-home-" + std::to_string(::getpid()));
-  struct Case {
-    const char* what;
-    const char* configHome;  // nullptr: unset
-    const char* userDirs;    // nullptr: no file
-    fs::path folder;
-  };
-  const Case cases[] = {
-      {"no user-dirs.dirs", nullptr, nullptr, home / "Pictures/Kelmoran"},
-      {"under home", nullptr,
-       "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
-       home / "Bilder/Kelmoran"},
-      {"absolute", nullptr, "# comment\nXDG_PICTURES_DIR=\"/srv/pics\"\n", "/srv/pics/Kelmoran"},
-      {"escaped quote", nullptr, "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
-       home / "My \"Pics\"/Kelmoran"},
-      {"no closing quote", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\n",
-       home / "Pictures/Kelmoran"},
-      {"relative value", nullptr, "XDG_PICTURES_DIR=\"Bilder\"\n", home / "Pictures/Kelmoran"},
-      {"other config home", "/cfg", nullptr, home / "Pictures/Kelmoran"},
-      {"relative config home ignored", "cfg", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
-       home / "Bilder/Kelmoran"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(home);
-    fs::create_directories(home / ".config");
-    if (c.userDirs != nullptr) std::ofstream(home / ".config" / "user-dirs.dirs") << c.userDirs;
-    std::map<std::string, std::string> env{{"HOME", home.string()}};
-    if (c.configHome != nullptr) env["XDG_CONFIG_HOME"] = c.configHome;
-    const fs::path folder =
-        platform::screenshotFolder([&](const char* name) -> std::optional<std::string> {
-          const auto found = env.find(name);
-          return found == env.end() ? std::nullopt : std::optional(found->second);
-        });
-    EXPECT_EQ(folder, c.folder);
-  }
-  fs::remove_all(home);
+struct FolderCase {
+  const char* name;
+  const char* configHome;  // nullptr: unset
+  const char* userDirs;    // nullptr: no file
+  const char* folder;      // under the home folder unless absolute
+};
+
+class ScreenshotFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(ScreenshotFolderTest, PicturesFolderFromUserDirsElsePictures) {
+  const FolderCase& c = GetParam();
+  const ScratchDirectory home;
+  fs::create_directories(home / ".config");
+  if (c.userDirs != nullptr) writeFile(home / ".config" / "user-dirs.dirs", c.userDirs);
+  std::map<std::string, std::string> env{{"HOME", home.path().string()}};
+  if (c.configHome != nullptr) env["XDG_CONFIG_HOME"] = c.configHome;
+  const fs::path folder =
+      platform::screenshotFolder([&](const char* name) -> std::optional<std::string> {
+        const auto found = env.find(name);
+        return found == env.end() ? std::nullopt : std::optional(found->second);
+      });
+  EXPECT_EQ(folder, home / c.folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UserDirs, ScreenshotFolderTest,
+    ::testing::Values(
+        FolderCase{"NoUserDirsFile", nullptr, nullptr, "Pictures/Kelmoran"},
+        FolderCase{"UnderHome", nullptr,
+                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+                   "Bilder/Kelmoran"},
+        FolderCase{"Absolute", nullptr, "# comment\nXDG_PICTURES_DIR=\"/srv/pics\"\n",
+                   "/srv/pics/Kelmoran"},
+        FolderCase{"EscapedQuote", nullptr, "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
+                   "My \"Pics\"/Kelmoran"},
+        FolderCase{"NoClosingQuote", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\n",
+                   "Pictures/Kelmoran"},
+        FolderCase{"RelativeValue", nullptr, "XDG_PICTURES_DIR=\"Bilder\"\n", "Pictures/Kelmoran"},
+        FolderCase{"OtherConfigHome", "/cfg", nullptr, "Pictures/Kelmoran"},
+        FolderCase{"RelativeConfigHomeIgnored", "cfg", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+                   "Bilder/Kelmoran"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <numbers>
 #include <vector>
 
-#include "e2e/sound_pitch.h"
 #include "platform/sound/speaker_stream.h"
 #include "platform/sound/timer_channel.h"
 #include "runtime/music.h"
@@ -14,6 +13,7 @@
 #include "runtime/services.h"
 #include "sound/tunes.h"
 #include "support/host_fixture.h"
+#include "support/sound_samples.h"
 #include "support/speaker_log_host.h"
 
 namespace {

@@ -7,8 +7,9 @@
 
 #include "platform/scancodes.h"
 #include "runtime/screen.h"
+#include "support/host_fixture.h"
 #include "support/runtime_error.h"
-#include "support/timed_host.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -35,28 +36,6 @@ std::vector<Keystroke> typed(const std::string& text) {
 std::vector<Keystroke> operator+(std::vector<Keystroke> a, const std::vector<Keystroke>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-// The cell shows the glyph in the text colour on black.
-bool showsGlyph(int row, int column, std::uint8_t code) {
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      const bool on = (FONT_8X8[code][y] >> (7 - x)) & 1;
-      const auto pixel =
-          Screen[static_cast<std::size_t>(((row - 1) * 8 + y) * 320 + (column - 1) * 8 + x)];
-      if (pixel != (on ? TEXT_COLOUR : TEXT_BACKGROUND)) return false;
-    }
-  }
-  return true;
-}
-
-bool showsText(int row, int column, const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!showsGlyph(row, column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 class LineEntryTest : public TimedHostFixture {
@@ -204,9 +183,9 @@ TEST_F(LineEntryTest, CursorMarkWhileWaiting) {
   bool overwriteMark = false;
   bool insertMark = false;
   host.onTimeMoved = [&] {
-    const auto at = [](int y) { return Screen[static_cast<std::size_t>((16 + y) * 320 + 40)]; };
+    const auto at = [](int y) { return pixel(40, 16 + y); };
     if (host.elapsedMicroseconds() == 30000) {
-      overwriteMark = at(0) == TEXT_COLOUR && at(7) == TEXT_COLOUR && showsGlyph(3, 5, 'a');
+      overwriteMark = at(0) == TEXT_COLOUR && at(7) == TEXT_COLOUR && showsText(3, 5, "a");
     }
     if (host.elapsedMicroseconds() == 80000) {
       insertMark = at(0) == 0 && at(3) == 0 && at(4) == TEXT_COLOUR && at(7) == TEXT_COLOUR;

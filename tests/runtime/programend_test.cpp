@@ -12,7 +12,6 @@
 #include "runtime/texts.h"
 #include "support/host_fixture.h"
 #include "support/runtime_error.h"
-#include "support/timed_host.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 // The screen-image loader on real files in a temporary directory.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "support/files.h"
 #include "support/special_files.h"
 
 namespace {
@@ -27,13 +26,9 @@ int openDescriptors() {
 class LoadScreenImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/screen_image_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     setGraphicsMode();
     Screen.fill(3);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // A file of a header with the given length field, then dataBytes bytes k % 251.
   std::string writeImage(const std::string& name, unsigned length, std::size_t dataBytes) {
@@ -49,8 +44,7 @@ class LoadScreenImageTest : public ::testing::Test {
   }
   std::string writeBytes(const std::string& name, const std::vector<char>& bytes) {
     const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeFile(path, {bytes.data(), bytes.size()});
     return path;
   }
 
@@ -68,7 +62,8 @@ class LoadScreenImageTest : public ::testing::Test {
     return "no error";
   }
 
-  fs::path dir_;
+  ScratchDirectory scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(LoadScreenImageTest, FullPictureReplacesEveryPixel) {

@@ -5,25 +5,20 @@
 
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "support/screen_text.h"
 
 namespace {
 
-std::uint8_t at(int x, int y) {
-  return Screen[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
-}
-
 // The cell shows the glyph of code: glyph pixels 15, every other pixel 0.
 ::testing::AssertionResult cellShows(int row, int column, std::uint8_t code) {
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
-      const bool lit = (FONT_8X8[code][y] & (0x80 >> x)) != 0;
-      const std::uint8_t pixel = at(8 * (column - 1) + x, 8 * (row - 1) + y);
-      if (pixel != (lit ? 15 : 0))
-        return ::testing::AssertionFailure()
-               << "cell " << row << "," << column << " pixel " << x << "," << y << " is "
-               << int{pixel} << ", not the glyph of " << int{code};
-    }
-  return ::testing::AssertionSuccess();
+  static_assert(TEXT_COLOUR == 15 && TEXT_BACKGROUND == 0);
+  const int wrong = glyphMismatch(row, column, code);
+  if (wrong < 0) return ::testing::AssertionSuccess();
+  const int x = wrong % 8, y = wrong / 8;
+  return ::testing::AssertionFailure()
+         << "cell " << row << "," << column << " pixel " << x << "," << y << " is "
+         << int{pixel(8 * (column - 1) + x, 8 * (row - 1) + y)} << ", not the glyph of "
+         << int{code};
 }
 
 // The cells from (row, column) on show text, wrapping at column 40.
@@ -42,7 +37,7 @@ std::uint8_t at(int x, int y) {
 bool cellBlank(int row, int column, std::uint8_t colour) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
-      if (at(8 * (column - 1) + x, 8 * (row - 1) + y) != colour) return false;
+      if (pixel(8 * (column - 1) + x, 8 * (row - 1) + y) != colour) return false;
   return true;
 }
 
@@ -196,10 +191,10 @@ class ScreenScrollTest : public ScreenTextTest {
   }
   // Colour of the text row's pixels, or -1 if they are not all one colour.
   int rowColour(int row) {
-    const std::uint8_t first = at(0, 8 * (row - 1));
+    const std::uint8_t first = pixel(0, 8 * (row - 1));
     for (int y = 8 * (row - 1); y < 8 * row; ++y)
       for (int x = 0; x < SCREEN_WIDTH; ++x)
-        if (at(x, y) != first) return -1;
+        if (pixel(x, y) != first) return -1;
     return first;
   }
 };

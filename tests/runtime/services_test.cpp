@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,22 +47,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // clockSeconds
 
-class ClockHost : public platform::VirtualHost {
- public:
-  std::int32_t clockHundredths() override { return reading; }
-  std::int32_t reading = 0;
-};
-
 TEST(ClockSecondsTest, EveryReadingIsTheNearestSingle) {
-  ClockHost host;
+  TimedHost host;
+  // A day of readings polls the host for longer than its deadline.
+  host.deadlineMicroseconds = std::numeric_limits<std::int64_t>::max();
   platform::setHost(&host);
-  host.reading = 8639999;
+  host.clockReadingHundredths = 8639999;
   EXPECT_EQ(clockSeconds(), 86399.9921875f);
   // 100 * f is exact in double for every single f below 86400, so the
   // distances compare exactly.
   int wrong = 0;
   for (std::int32_t n = 0; n < platform::HUNDREDTHS_PER_DAY; ++n) {
-    host.reading = n;
+    host.clockReadingHundredths = n;
     const float f = clockSeconds();
     const double error = std::fabs(100.0 * f - n);
     const float below = std::nextafter(f, 0.0f);

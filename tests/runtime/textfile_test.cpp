@@ -14,14 +14,13 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "runtime/services.h"
 #include "support/child.h"
+#include "support/files.h"
 #include "support/runtime_error.h"
 #include "support/special_files.h"
 #include "support/syscall_fault.h"
@@ -29,15 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void putBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string bytesOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> namesIn(const fs::path& directory) {
   std::vector<std::string> names;
@@ -84,21 +74,16 @@ class Claimant {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "textfile_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-    fs::permissions(directory, fs::perms::all);
-  }
+  void SetUp() override { fs::permissions(directory, fs::perms::all); }
   void TearDown() override {
     closeAllFiles();
     fs::permissions(directory, fs::perms::all);
-    fs::remove_all(directory);
   }
 
   std::string path(const std::string& name) const { return (directory / name).string(); }
 
-  fs::path directory;
+  ScratchDirectory scratch;
+  fs::path directory = scratch.path();
 };
 
 TEST_F(TextFileTest, WriteTextAddsNothingAndEndLineAddsCrLf) {
@@ -106,7 +91,7 @@ TEST_F(TextFileTest, WriteTextAddsNothingAndEndLineAddsCrLf) {
   writeText("ab");
   endLine();
   closeFile();
-  EXPECT_EQ(bytesOf(path("hi.dat")), "ab\r\n");
+  EXPECT_EQ(readFile(path("hi.dat")), "ab\r\n");
 }
 
 TEST_F(TextFileTest, LinesComeBackAsWritten) {
@@ -124,23 +109,23 @@ TEST_F(TextFileTest, LinesComeBackAsWritten) {
 }
 
 TEST_F(TextFileTest, RewriteReplacesTheOldFileOnlyWhenClosed) {
-  putBytes(path("hi.dat"), "old table\r\n");
+  writeFile(path("hi.dat"), "old table\r\n");
   fs::permissions(path("hi.dat"), fs::perms::owner_read | fs::perms::owner_write);
   openForWriting(path("hi.dat"));
   writeText(std::string(2000, 'n'));  // several buffers written out
-  EXPECT_EQ(bytesOf(path("hi.dat")), "old table\r\n");
+  EXPECT_EQ(readFile(path("hi.dat")), "old table\r\n");
   closeFile();
-  EXPECT_EQ(bytesOf(path("hi.dat")), std::string(2000, 'n'));
+  EXPECT_EQ(readFile(path("hi.dat")), std::string(2000, 'n'));
   EXPECT_EQ(fs::status(path("hi.dat")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(namesIn(directory), std::vector<std::string>{"hi.dat"});
 }
 
 TEST_F(TextFileTest, OpeningAndClosingLeavesAnEmptyFile) {
-  putBytes(path("hi.dat"), "old");
+  writeFile(path("hi.dat"), "old");
   openForWriting(path("hi.dat"));
   closeFile();
-  EXPECT_EQ(bytesOf(path("hi.dat")), "");
+  EXPECT_EQ(readFile(path("hi.dat")), "");
   openForWriting(path("new.dat"));
   closeAllFiles();
   EXPECT_TRUE(fs::exists(path("new.dat")));
@@ -150,13 +135,13 @@ TEST_F(TextFileTest, OpeningAndClosingLeavesAnEmptyFile) {
 }
 
 TEST_F(TextFileTest, RewriteThroughASymbolicLinkKeepsTheLink) {
-  putBytes(path("real.dat"), "old");
+  writeFile(path("real.dat"), "old");
   fs::create_symlink(path("real.dat"), path("hi.dat"));
   openForWriting(path("hi.dat"));
   writeText("new");
   closeFile();
   EXPECT_TRUE(fs::is_symlink(path("hi.dat")));
-  EXPECT_EQ(bytesOf(path("real.dat")), "new");
+  EXPECT_EQ(readFile(path("real.dat")), "new");
 }
 
 struct ReadCase {
@@ -168,7 +153,7 @@ struct ReadCase {
 class ReadLineTest : public TextFileTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadLineTest, SplitsLinesAtCarriageReturns) {
-  putBytes(path("in.txt"), GetParam().bytes);
+  writeFile(path("in.txt"), GetParam().bytes);
   openForReading(path("in.txt"));
   for (const auto& line : GetParam().lines) EXPECT_EQ(readLine(), line);
   EXPECT_EQ(errorOf([] { readLine(); }), "Input past end of file");
@@ -221,7 +206,7 @@ struct OpenCase {
 class OpenErrorTest : public TextFileTest, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(OpenErrorTest, RaisesTheMessageAndLeavesFilesAlone) {
-  putBytes(path("file"), "whole\r\n");
+  writeFile(path("file"), "whole\r\n");
   std::vector<std::string> names = makeSpecialFiles(directory);
   const std::string wanted = GetParam().target;
   if ((wanted == "socket" || wanted == "block") &&
@@ -233,7 +218,7 @@ TEST_P(OpenErrorTest, RaisesTheMessageAndLeavesFilesAlone) {
   std::sort(names.begin(), names.end());
   const auto open = GetParam().forWriting ? openForWriting : openForReading;
   EXPECT_EQ(errorOf([&] { open(target); }), GetParam().message);
-  EXPECT_EQ(bytesOf(path("file")), "whole\r\n");
+  EXPECT_EQ(readFile(path("file")), "whole\r\n");
   EXPECT_EQ(namesIn(directory), names);
   EXPECT_TRUE(fs::is_empty(path("dir")));
   EXPECT_TRUE(fs::is_character_file(fs::status(path("chardev"))));
@@ -272,7 +257,7 @@ std::string asNobody(const std::function<std::string()>& call) {
 }
 
 TEST_F(TextFileTest, RefusedAccessKeepsTheOldFile) {
-  putBytes(path("readonly.dat"), "whole\r\n");
+  writeFile(path("readonly.dat"), "whole\r\n");
   fs::permissions(path("readonly.dat"),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(asNobody([&] {
@@ -280,9 +265,9 @@ TEST_F(TextFileTest, RefusedAccessKeepsTheOldFile) {
               return "";
             }),
             "Path/File access error");
-  EXPECT_EQ(bytesOf(path("readonly.dat")), "whole\r\n");
+  EXPECT_EQ(readFile(path("readonly.dat")), "whole\r\n");
 
-  putBytes(path("secret.dat"), "x");
+  writeFile(path("secret.dat"), "x");
   fs::permissions(path("secret.dat"), fs::perms::owner_read);
   EXPECT_EQ(asNobody([&] {
               openForReading(path("secret.dat"));
@@ -294,7 +279,7 @@ TEST_F(TextFileTest, RefusedAccessKeepsTheOldFile) {
 }
 
 TEST_F(TextFileTest, LockOfAnotherProcessIsPermissionDenied) {
-  putBytes(path("hi.dat"), "whole\r\n");
+  writeFile(path("hi.dat"), "whole\r\n");
   std::string writing, reading;
   {
     const Claimant other([&] {
@@ -310,7 +295,7 @@ TEST_F(TextFileTest, LockOfAnotherProcessIsPermissionDenied) {
   }
   EXPECT_EQ(writing, "Permission denied");
   EXPECT_EQ(reading, "Permission denied");
-  EXPECT_EQ(bytesOf(path("hi.dat")), "whole\r\n");
+  EXPECT_EQ(readFile(path("hi.dat")), "whole\r\n");
   EXPECT_EQ(namesIn(directory), std::vector<std::string>{"hi.dat"});
   openForReading(path("hi.dat"));
   EXPECT_EQ(readLine(), "whole");
@@ -338,7 +323,7 @@ TEST_P(RewritePlacementTest, KeepsModeOwnerGroupAndLinks) {
   const bool needsRoot = c.byNobody || c.ownedByNobody || c.groupOfNobody;
   if (needsRoot && geteuid() != 0) GTEST_SKIP() << "other owners and writers need root";
   const std::string table = path("hi.dat");
-  putBytes(table, "old table, longer than the new one\r\n");
+  writeFile(table, "old table, longer than the new one\r\n");
   const uid_t owner = c.ownedByNobody ? NOBODY : geteuid();
   const gid_t group = c.groupOfNobody ? NOBODY : getegid();
   ASSERT_EQ(chown(table.c_str(), owner, group), 0);
@@ -363,7 +348,7 @@ TEST_P(RewritePlacementTest, KeepsModeOwnerGroupAndLinks) {
   EXPECT_EQ(message, "");
   struct stat after {};
   ASSERT_EQ(stat(table.c_str(), &after), 0);
-  EXPECT_EQ(bytesOf(table), "new\r\n");
+  EXPECT_EQ(readFile(table), "new\r\n");
   EXPECT_EQ(after.st_ino != before.st_ino, c.renamed);
   EXPECT_EQ(after.st_mode & 07777, c.fileMode);
   EXPECT_EQ(after.st_uid, owner);
@@ -371,7 +356,7 @@ TEST_P(RewritePlacementTest, KeepsModeOwnerGroupAndLinks) {
   EXPECT_EQ(after.st_nlink, before.st_nlink);
   std::vector<std::string> names{"hi.dat"};
   if (c.secondName) {
-    EXPECT_EQ(bytesOf(path("other.dat")), "new\r\n");
+    EXPECT_EQ(readFile(path("other.dat")), "new\r\n");
     names.push_back("other.dat");
   }
   EXPECT_EQ(namesIn(directory), names);
@@ -403,13 +388,13 @@ class LeftoverTest : public TextFileTest, public ::testing::WithParamInterface<b
 TEST_P(LeftoverTest, ANewFileNobodyHoldsIsRemovedAtTheNextOpen) {
   const bool rewrite = GetParam();
   const std::string table = path("hi.dat");
-  putBytes(table, "old\r\n");
+  writeFile(table, "old\r\n");
   // Names that only look like a new file of hi.dat, and a second name of a file.
-  putBytes(path(".hi.dat.short"), "");
-  putBytes(path(".hi.dat.Ab12C-"), "");
-  putBytes(path("hi.dat.Ab12Cd"), "");
-  putBytes(path(".other.dat.Ab12Cd"), "");
-  putBytes(path("linked.dat"), "");
+  writeFile(path(".hi.dat.short"), "");
+  writeFile(path(".hi.dat.Ab12C-"), "");
+  writeFile(path("hi.dat.Ab12Cd"), "");
+  writeFile(path(".other.dat.Ab12Cd"), "");
+  writeFile(path("linked.dat"), "");
   fs::create_hard_link(path("linked.dat"), path(".hi.dat.Lnk123"));
   fs::create_directory(path(".hi.dat.Dir123"));
   const std::vector<std::string> decoys = namesIn(directory);
@@ -426,7 +411,7 @@ TEST_P(LeftoverTest, ANewFileNobodyHoldsIsRemovedAtTheNextOpen) {
   ASSERT_TRUE(writer.ready());
   std::vector<std::string> withWriter = namesIn(directory);
   ASSERT_EQ(withWriter.size(), decoys.size() + 1);
-  putBytes(path("fresh"), "replaced\r\n");
+  writeFile(path("fresh"), "replaced\r\n");
   fs::rename(path("fresh"), table);
   // A rewrite killed before its rename.
   inChild([&] {
@@ -449,7 +434,7 @@ TEST_P(LeftoverTest, ANewFileNobodyHoldsIsRemovedAtTheNextOpen) {
             }),
             "");
   EXPECT_EQ(namesIn(directory), withWriter);
-  EXPECT_EQ(bytesOf(table), rewrite ? "new\r\n" : "replaced\r\n");
+  EXPECT_EQ(readFile(table), rewrite ? "new\r\n" : "replaced\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Opens, LeftoverTest, ::testing::Bool(),
@@ -494,7 +479,7 @@ TEST_P(RewriteFaultTest, GivesItsMessageAndKeepsTheOldFile) {
         return "skip: cannot mount a tmpfs";
       }
     }
-    putBytes(path("hi.dat"), "whole\r\n");
+    writeFile(path("hi.dat"), "whole\r\n");
     std::vector<std::string> names{"hi.dat"};
     if (c.inPlace) {
       fs::create_hard_link(path("hi.dat"), path("other.dat"));
@@ -506,7 +491,7 @@ TEST_P(RewriteFaultTest, GivesItsMessageAndKeepsTheOldFile) {
       for (int i = 0; i < 1000; ++i) writeText(std::string(200, 'x'));
       closeFile();
     });
-    const bool whole = bytesOf(path("hi.dat")) == "whole\r\n";
+    const bool whole = readFile(path("hi.dat")) == "whole\r\n";
     const bool alone = namesIn(directory) == names;
     return message + (whole ? " whole" : " damaged") + (alone ? " alone" : " litter");
   });
@@ -539,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextFileTest, TheFileInUseIsNamedUntilItIsClosed) {
-  putBytes(path("hi.dat"), "one\r\n");
+  writeFile(path("hi.dat"), "one\r\n");
   openForReading(path("hi.dat"));
   readLine();
   EXPECT_EQ(errorOf([] { readLine(); }), "Input past end of file");

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "game/board.h"
-#include "view/view_support.h"
+#include "support/files.h"
+#include "support/host_fixture.h"
+#include "support/screen_text.h"
 
 // Found by the tests' comparisons through the entry's own namespace.
 bool operator==(const HighScoreEntry& a, const HighScoreEntry& b) {
@@ -17,10 +19,6 @@ void PrintTo(const HighScoreEntry& e, std::ostream* out) {
 }
 
 namespace {
-
-using view_test::readFile;
-using view_test::textAt;
-using view_test::writeFile;
 
 std::string line(std::string name, const std::string& level, const std::string& score) {
   name.resize(20, ' ');
@@ -47,13 +45,14 @@ std::vector<HighScoreEntry> table() {
   return {HighScoreTable.begin(), HighScoreTable.end()};
 }
 
-class HighScoresTest : public view_test::ScriptedFixture {
+class HighScoresTest : public TimedHostFixture {
  protected:
   void SetUp() override {
-    ScriptedFixture::SetUp();
+    TimedHostFixture::SetUp();
+    host.idleSkipsTime = true;
     resetGameRecords();
     HighScoreTable.fill({});
-    host.onTime = [this] { feed(); };
+    host.onTimeMoved = [this] { feed(); };
   }
   // The table on disk and in memory, as after start-up.
   void install(const std::vector<HighScoreEntry>& entries) {
@@ -76,7 +75,7 @@ class HighScoresTest : public view_test::ScriptedFixture {
     enterHighScore();
   }
 
-  view_test::ScratchDirectory directory;
+  ScratchDirectory directory{ScratchDirectory::Enter::YES};
   std::string pending;
 };
 
@@ -233,11 +232,11 @@ TEST_F(HighScoresTest, AsksForTheNameBesideTheWell) {
   install(entriesWithScores(std::vector<std::string>(10, "00005")));
   std::string prompt;
   std::string echoed;
-  host.onTime = [&] {
+  host.onTimeMoved = [&] {
     if (prompt.empty()) {
       prompt = textAt(19, 13, 24);
       type("Ann");
-    } else if (echoed.empty() && view_test::characterAt(20, 15) == 'n') {
+    } else if (echoed.empty() && characterAt(20, 15) == 'n') {
       echoed = textAt(20, 13, 3);
       type("\r");
     }

@@ -4,33 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/headless/virtual_host.h"
-#include "runtime/music.h"
-#include "runtime/screen.h"
-#include "runtime/services.h"
+#include "support/host_start.h"
+#include "support/timed_host.h"
 
 template <class HostType>
 class HostFixtureOn : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::setHost(&host);
-    host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
-    startServices();
-    setGraphicsMode();
-  }
-  void TearDown() override {
-    endMusic();
-    platform::setHost(nullptr);
-  }
+  void SetUp() override { startServicesOn(host); }
+  void TearDown() override { stopServices(); }
 
   // Puts keystrokes into the keyboard buffer, as if typed before the call under test.
   void type(std::string_view text) {
-    for (char c : text) host.keys().push({static_cast<std::uint8_t>(c), 0});
+    for (char c : text) press(static_cast<std::uint8_t>(c));
   }
+  void press(std::uint8_t character) { host.keys().push({character, 0}); }
 
   HostType host;
 };
 
 using HostFixture = HostFixtureOn<platform::VirtualHost>;
+
+// HostFixture on a timed host, whose hooks are gone before the music stops.
+class TimedHostFixture : public HostFixtureOn<TimedHost> {
+ protected:
+  void TearDown() override {
+    host.onTimeMoved = nullptr;
+    host.onIdle = nullptr;
+    HostFixtureOn::TearDown();
+  }
+};

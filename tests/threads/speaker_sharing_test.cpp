@@ -12,6 +12,7 @@
 #include "platform/sound/gain.h"
 #include "runtime/music.h"
 #include "runtime/services.h"
+#include "support/host_start.h"
 #include "support/speaker_host.h"
 
 namespace {
@@ -29,12 +30,10 @@ class SpeakerSharing : public ::testing::TestWithParam<bool> {
       ASSERT_EQ(std::string(driver), "disk");
     }
     host = std::make_unique<SpeakerHost>(*speaker);
-    platform::setHost(host.get());
-    startServices();
+    startServicesOn(*host);
   }
   void TearDown() override {
-    endMusic();
-    platform::setHost(nullptr);
+    stopServices();
     host.reset();
     speaker.reset();
   }

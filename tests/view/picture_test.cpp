@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "view/view_support.h"
+#include "support/files.h"
 
 namespace {
 
@@ -14,20 +14,20 @@ const std::filesystem::path SHIPPED =
     std::filesystem::path(KELMORAN_SOURCE_DIR) / "data" / "klmoran.bin";
 
 TEST(PictureTest, TheToolRedrawsTheShippedPictureExactly) {
-  view_test::ScratchDirectory directory;
+  ScratchDirectory directory{ScratchDirectory::Enter::YES};
   const std::string command = std::string(KELMORAN_MKPICTURE) + " drawn.bin";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(view_test::readFile("drawn.bin"), view_test::readFile(SHIPPED));
+  EXPECT_EQ(readFile("drawn.bin"), readFile(SHIPPED));
 }
 
 TEST(PictureTest, IsAFullScreenImage) {
-  const std::string bytes = view_test::readFile(SHIPPED);
+  const std::string bytes = readFile(SHIPPED);
   ASSERT_EQ(bytes.size(), 7u + 64000u);
   EXPECT_EQ(bytes.substr(0, 7), std::string("\xFD\x00\xA0\x00\x00\x00\xFA", 7));
 }
 
 TEST(PictureTest, TitleAndLegendStayOutOfTheGamesPlaces) {
-  const std::string bytes = view_test::readFile(SHIPPED);
+  const std::string bytes = readFile(SHIPPED);
   ASSERT_EQ(bytes.size(), 64007u);
   int drawn = 0;
   for (int y = 0; y < 200; ++y) {

@@ -6,21 +6,21 @@
 
 #include "game/board.h"
 #include "scores/highscores.h"
-#include "view/view_support.h"
+#include "support/host_fixture.h"
+#include "support/screen_text.h"
 
 namespace {
-
-using view_test::textAt;
 
 std::string padded(std::string text) {
   text.resize(40, ' ');
   return text;
 }
 
-class StatusLinesTest : public view_test::ScriptedFixture {
+class StatusLinesTest : public TimedHostFixture {
  protected:
   void SetUp() override {
-    ScriptedFixture::SetUp();
+    TimedHostFixture::SetUp();
+    host.idleSkipsTime = true;
     resetGameRecords();
   }
   void show(std::int16_t score, std::int16_t blocks, std::int16_t colours) {
@@ -68,13 +68,14 @@ TEST_F(StatusLinesTest, PrintOverThePictureOnlyInTheirCells) {
   // Row 22 up to column 19 and row 23 past column 35 keep the picture.
   EXPECT_EQ(textAt(22, 1, 19), std::string(19, '?'));
   EXPECT_EQ(textAt(23, 36, 5), std::string(5, '?'));
-  EXPECT_EQ(view_test::pixel(0, 8 * 21 - 1), 77);
+  EXPECT_EQ(pixel(0, 8 * 21 - 1), 77);
 }
 
-class TickerTest : public view_test::ScriptedFixture {
+class TickerTest : public TimedHostFixture {
  protected:
   void SetUp() override {
-    ScriptedFixture::SetUp();
+    TimedHostFixture::SetUp();
+    host.idleSkipsTime = true;
     resetGameRecords();
     resetTicker();
     for (int i = 0; i < 10; ++i) {
@@ -127,7 +128,7 @@ TEST_F(TickerTest, CyclesThroughTheTenEntries) {
   }
   EXPECT_EQ(Ticker.index, 0);
   EXPECT_EQ(rows(), entryRows(10, "Player J", "1", "08100"));
-  EXPECT_EQ(view_test::characterAt(16, 39), ' ');
+  EXPECT_EQ(characterAt(16, 39), ' ');
   // Entry 1 after entry 10 ends a column earlier; column 39 keeps its blank.
   fillBox(8 * 38, 120, 8 * 38 + 7, 127, 77);
   updateTicker();
@@ -152,7 +153,7 @@ TEST_F(TickerTest, ShowsNewTextsOfAnEntryChangedMeanwhile) {
 }
 
 TEST_F(TickerTest, KeepsGoingAcrossMidnight) {
-  view_test::ScriptedHost late(86399.0);
+  platform::VirtualHost late(86399.0);
   platform::setHost(&late);
   updateTicker();
   ASSERT_EQ(Ticker.index, 1);

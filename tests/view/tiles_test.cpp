@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "game/board.h"
-#include "view/view_support.h"
+#include "support/host_fixture.h"
+#include "support/screen_text.h"
 
 namespace {
 
-using view_test::pixel;
-
-class TilesTest : public view_test::ScriptedFixture {
+class TilesTest : public TimedHostFixture {
  protected:
   void SetUp() override {
-    ScriptedFixture::SetUp();
+    TimedHostFixture::SetUp();
+    host.idleSkipsTime = true;
     resetGameRecords();
     buildTileSet();
     clearScreen();
@@ -271,7 +271,7 @@ TEST_F(GroupPaintTest, FadeLeavesEveryPixelOfTheGroupBlack) {
 
 TEST_F(GroupPaintTest, EachPaintStaysOnScreenForOneFrame) {
   std::vector<int> shown;
-  host.onTime = [&] { shown.push_back(pixel(82, 26)); };
+  host.onTimeMoved = [&] { shown.push_back(pixel(82, 26)); };
   flashGroup(3);
   fadeGroup(3);
   EXPECT_EQ(shown, (std::vector<int>{44, 43, 42, 41, 40, 24, 23, 22, 21, 20, 19, 18, 17, 16, 0}));

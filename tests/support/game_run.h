@@ -11,38 +11,25 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/screen.h"
+#include "support/child.h"
+#include "support/files.h"
 
 namespace gamerun {
 
 namespace fs = std::filesystem;
 
-// The user and group the program runs as where file permissions must hold even
-// for a test run by root.
-constexpr uid_t NOBODY = 65534;
 // Exit status of a child that could not become NOBODY.
 constexpr int NO_PRIVILEGE_DROP = 126;
 // A run that has not ended by then is stopped by SIGALRM, so that a program
 // that hangs fails its test instead of blocking the suite.
 constexpr unsigned RUN_LIMIT_SECONDS = 120;
-
-inline std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-inline void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // One line of hi.dat as the game writes it.
 inline std::string tableLine(const std::string& name, const std::string& level,
@@ -72,30 +59,6 @@ struct Outcome {
 inline int cellColour(const std::string& dump, int row, int column) {
   return static_cast<unsigned char>(
       dump[static_cast<std::size_t>(SCREEN_WIDTH * (8 * row + 2) + 8 * column + 2)]);
-}
-
-// The characters printed (white on black) in text row `row` from `column` on;
-// a cell that shows no glyph of the font reads as '?'.
-inline std::string screenText(const std::string& dump, int row, int column, int length) {
-  std::string text;
-  for (int col = column; col < column + length; ++col) {
-    std::uint8_t glyph[8] = {};
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        const auto at =
-            static_cast<std::size_t>(SCREEN_WIDTH * (8 * (row - 1) + y) + 8 * (col - 1) + x);
-        if (static_cast<unsigned char>(dump[at]) == TEXT_COLOUR) {
-          glyph[y] = static_cast<std::uint8_t>(glyph[y] | (0x80 >> x));
-        }
-      }
-    }
-    char found = '?';
-    for (int code = 32; code < 127 && found == '?'; ++code) {
-      if (std::memcmp(FONT_8X8[code], glyph, 8) == 0) found = static_cast<char>(code);
-    }
-    text += found;
-  }
-  return text;
 }
 
 // Starts a game and hard-drops its first piece, moved one column left, straight
@@ -138,18 +101,11 @@ inline int firstDropScore(const std::string& dump) {
 class GameRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("kelmoran-game-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    dir = root / "run";
-    fs::remove_all(root);
     fs::create_directories(dir);
     for (const char* name : {"klmoran.bin", "hi.dat"}) {
       fs::copy_file(fs::path(KELMORAN_SOURCE_DIR) / "data" / name, dir / name);
     }
   }
-  void TearDown() override { fs::remove_all(root); }
-
   // Runs the program on a script; as NOBODY if asked and the test runs as root.
   Outcome play(const std::string& script, bool asNobody = false) const {
     writeFile(dir / "script.txt", script);
@@ -202,7 +158,9 @@ class GameRun : public ::testing::Test {
 
   std::string file(const std::string& name) const { return readFile(dir / name); }
 
-  fs::path root, dir;
+  ScratchDirectory scratch;
+  fs::path root = scratch.path();
+  fs::path dir = root / "run";
   // The program's standard output is a pipe whose reader has gone.
   bool outputClosed = false;
 };
