@@ -17,45 +17,48 @@ std::string fiveDigits(int score) {
   return std::string(5 - text.size(), '0') + text;
 }
 
-TEST_F(GameRun, TheTypedNameAsTheTableKeepsIt) {
-  struct Case {
-    const char* what;
-    const char* typing;  // script lines at the name prompt
-    const char* stored;
-    bool asksAgain;
-    bool outputClosed;  // standard output a pipe whose reader has gone
-  };
-  // The keyboard buffer holds 15 keys: a long name is typed in two runs.
-  const Case cases[] = {
-      {"a long name keeps its first 20 characters",
-       "type \"ABCDEFGHIJKLM\"\nwait 0.2\ntype \"NOPQRSTUVWXY\"\nwait 0.2\nkey enter\n",
-       "ABCDEFGHIJKLMNOPQRST", false, false},
-      {"a name with a comma is asked for again",
-       "type \"Smith, J\"\nkey enter\nwait 0.3\ndump redo.bin\ntype \"Bo\"\nkey enter\n", "Bo",
-       true, false},
-      {"an empty line gives a name of blanks", "key enter\n", "", false, false},
-      {"the bell of a refused key is lost in a pipe whose reader has gone",
-       "key up\ntype \"Bo\"\nkey enter\n", "Bo", false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    writeFile(dir / "hi.dat", lowTable());
-    for (const char* dump : {"landed.bin", "redo.bin", "never.bin"}) fs::remove(dir / dump);
-    outputClosed = c.outputClosed;
-    const Outcome done =
-        play(firstDropScript() + c.typing + "wait 0.5\nkey esc\nwait 60\ndump never.bin\n");
-    EXPECT_EQ(done.status, 0) << done.err;
-    EXPECT_EQ(done.out, "");
-    EXPECT_FALSE(fs::exists(dir / "never.bin"));
-    const int score = firstDropScore(file("landed.bin"));
-    ASSERT_GT(score, 0);
-    EXPECT_EQ(file("hi.dat"),
-              tableLine(c.stored, "1", fiveDigits(score)) + lowTable().substr(0, 9 * 29));
-    if (c.asksAgain) {
-      EXPECT_EQ(textAt(22, 1, 15, file("redo.bin")), "Redo from start");
-    }
+struct NameCase {
+  const char* name;
+  const char* typing;  // script lines at the name prompt
+  const char* stored;
+  bool asksAgain;
+  bool outputClosed;  // standard output a pipe whose reader has gone
+};
+
+class NameTest : public GameRun, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameTest, TheTypedNameAsTheTableKeepsIt) {
+  const NameCase& c = GetParam();
+  writeFile(dir / "hi.dat", lowTable());
+  outputClosed = c.outputClosed;
+  const Outcome done =
+      play(firstDropScript() + c.typing + "wait 0.5\nkey esc\nwait 60\ndump never.bin\n");
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.out, "");
+  EXPECT_FALSE(fs::exists(dir / "never.bin"));
+  const int score = firstDropScore(file("landed.bin"));
+  ASSERT_GT(score, 0);
+  EXPECT_EQ(file("hi.dat"),
+            tableLine(c.stored, "1", fiveDigits(score)) + lowTable().substr(0, 9 * 29));
+  if (c.asksAgain) {
+    EXPECT_EQ(textAt(22, 1, 15, file("redo.bin")), "Redo from start");
   }
 }
+
+// The keyboard buffer holds 15 keys: a long name is typed in two runs.
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameTest,
+    ::testing::Values(
+        NameCase{"ALongNameKeepsItsFirst20Characters",
+                 "type \"ABCDEFGHIJKLM\"\nwait 0.2\ntype \"NOPQRSTUVWXY\"\nwait 0.2\nkey enter\n",
+                 "ABCDEFGHIJKLMNOPQRST", false, false},
+        NameCase{"ANameWithACommaIsAskedForAgain",
+                 "type \"Smith, J\"\nkey enter\nwait 0.3\ndump redo.bin\ntype \"Bo\"\nkey enter\n",
+                 "Bo", true, false},
+        NameCase{"AnEmptyLineGivesANameOfBlanks", "key enter\n", "", false, false},
+        NameCase{"TheBellOfARefusedKeyIsLostInAPipeWhoseReaderHasGone",
+                 "key up\ntype \"Bo\"\nkey enter\n", "Bo", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameRun, AReadOnlyTableAtRewriteEndsTheProgramAndStaysWhole) {
   writeFile(dir / "hi.dat", lowTable());

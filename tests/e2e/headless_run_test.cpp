@@ -215,70 +215,80 @@ TEST_F(ProgramTest, TheUsageTextNamesEveryOptionAndBothForms) {
   }
 }
 
-TEST_F(ProgramTest, BrokenDataFilesStopTheProgramWithTheirReport) {
-  std::string nineLines;
-  for (int i = 0; i < 9; ++i) nineLines += "Somebody            1 00100\r\n";
-  const std::string picture = readFile(dir / "klmoran.bin");
-  struct Case {
-    const char* what;
-    std::function<void()> prepare;
-    const char* message;
-    const char* file = "klmoran.bin";  // named on standard error with the directory
-  };
-  const Case cases[] = {
-      {"no picture", [&] { fs::remove(dir / "klmoran.bin"); }, "File not found"},
-      {"picture is a directory",
-       [&] {
-         fs::remove(dir / "klmoran.bin");
-         fs::create_directory(dir / "klmoran.bin");
-       },
-       "Path/File access error"},
-      {"picture cut short", [&] { writeFile(dir / "klmoran.bin", picture.substr(0, 1000)); },
-       "Bad file mode"},
-      {"no table", [&] { fs::remove(dir / "hi.dat"); }, "File not found", "hi.dat"},
-      {"table of nine lines", [&] { writeFile(dir / "hi.dat", nineLines); },
-       "Input past end of file", "hi.dat"},
-      // Refused at once, without waiting for a writer or reading without end.
-      {"picture is a FIFO",
-       [&] {
-         fs::remove(dir / "klmoran.bin");
-         mkfifo((dir / "klmoran.bin").c_str(), 0644);
-       },
-       "Path/File access error"},
-      {"table is a FIFO",
-       [&] {
-         fs::remove(dir / "hi.dat");
-         mkfifo((dir / "hi.dat").c_str(), 0644);
-       },
-       "Path/File access error", "hi.dat"},
-      {"table leads to /dev/zero",
-       [&] {
-         fs::remove(dir / "hi.dat");
-         fs::create_symlink("/dev/zero", dir / "hi.dat");
-       },
-       "Path/File access error", "hi.dat"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const char* name : {"klmoran.bin", "hi.dat"}) fs::remove_all(dir / name);
-    writeFile(dir / "klmoran.bin", picture);
-    fs::copy_file(fs::path(KELMORAN_SOURCE_DIR) / "data" / "hi.dat", dir / "hi.dat");
-    c.prepare();
-    const std::string table = fs::is_regular_file(dir / "hi.dat") ? readFile(dir / "hi.dat") : "";
-    const Outcome done = play("wait 5\n");
-    // A failure, not a normal end, though the end of the script ended it.
-    EXPECT_EQ(done.status, 1);
-    const std::regex report("\r?\n" + std::string(c.message) +
-                            " in module KELMORAN at address [0-9A-F]{4}:[0-9A-F]{4}\r?\n");
-    EXPECT_TRUE(std::regex_search(done.out, report)) << done.out;
-    EXPECT_EQ(done.out.find("Hit any key"), std::string::npos);
-    EXPECT_EQ(done.err, "kelmoran: file '" + std::string(c.file) + "', looked for in '" +
-                            fs::canonical(dir).string() + "'\n");
-    if (!table.empty()) {
-      EXPECT_EQ(readFile(dir / "hi.dat"), table);
-    }
+struct BrokenCase {
+  const char* name;
+  std::function<void(const fs::path& dir)> prepare;
+  const char* message;
+  const char* file = "klmoran.bin";  // named on standard error with the directory
+};
+
+class BrokenDataTest : public ProgramTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenDataTest, BrokenDataFilesStopTheProgramWithTheirReport) {
+  const BrokenCase& c = GetParam();
+  c.prepare(dir);
+  const std::string table = fs::is_regular_file(dir / "hi.dat") ? readFile(dir / "hi.dat") : "";
+  const Outcome done = play("wait 5\n");
+  // A failure, not a normal end, though the end of the script ended it.
+  EXPECT_EQ(done.status, 1);
+  const std::regex report("\r?\n" + std::string(c.message) +
+                          " in module KELMORAN at address [0-9A-F]{4}:[0-9A-F]{4}\r?\n");
+  EXPECT_TRUE(std::regex_search(done.out, report)) << done.out;
+  EXPECT_EQ(done.out.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(done.err, "kelmoran: file '" + std::string(c.file) + "', looked for in '" +
+                          fs::canonical(dir).string() + "'\n");
+  if (!table.empty()) {
+    EXPECT_EQ(readFile(dir / "hi.dat"), table);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, BrokenDataTest,
+    ::testing::Values(BrokenCase{"NoPicture",
+                                 [](const fs::path& dir) { fs::remove(dir / "klmoran.bin"); },
+                                 "File not found"},
+                      BrokenCase{"PictureIsADirectory",
+                                 [](const fs::path& dir) {
+                                   fs::remove(dir / "klmoran.bin");
+                                   fs::create_directory(dir / "klmoran.bin");
+                                 },
+                                 "Path/File access error"},
+                      BrokenCase{"PictureCutShort",
+                                 [](const fs::path& dir) {
+                                   writeFile(dir / "klmoran.bin",
+                                             readFile(dir / "klmoran.bin").substr(0, 1000));
+                                 },
+                                 "Bad file mode"},
+                      BrokenCase{"NoTable", [](const fs::path& dir) { fs::remove(dir / "hi.dat"); },
+                                 "File not found", "hi.dat"},
+                      BrokenCase{"TableOfNineLines",
+                                 [](const fs::path& dir) {
+                                   std::string nineLines;
+                                   for (int i = 0; i < 9; ++i)
+                                     nineLines += "Somebody            1 00100\r\n";
+                                   writeFile(dir / "hi.dat", nineLines);
+                                 },
+                                 "Input past end of file", "hi.dat"},
+                      // Refused at once, without waiting for a writer or reading without end.
+                      BrokenCase{"PictureIsAFifo",
+                                 [](const fs::path& dir) {
+                                   fs::remove(dir / "klmoran.bin");
+                                   mkfifo((dir / "klmoran.bin").c_str(), 0644);
+                                 },
+                                 "Path/File access error"},
+                      BrokenCase{"TableIsAFifo",
+                                 [](const fs::path& dir) {
+                                   fs::remove(dir / "hi.dat");
+                                   mkfifo((dir / "hi.dat").c_str(), 0644);
+                                 },
+                                 "Path/File access error", "hi.dat"},
+                      BrokenCase{"TableLeadsToDevZero",
+                                 [](const fs::path& dir) {
+                                   fs::remove(dir / "hi.dat");
+                                   fs::create_symlink("/dev/zero", dir / "hi.dat");
+                                 },
+                                 "Path/File access error", "hi.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, AReportIntoAPipeWhoseReaderHasGoneStillEndsWithStatusOne) {
   fs::remove(dir / "hi.dat");

@@ -216,11 +216,6 @@ Cells floorFromRow3() {
   return floor;
 }
 
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
-
 class MoveTest : public GameTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveTest, MovesAndTurnsStopAtWallsAndBlocks) {
@@ -253,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TheLyingIOnRow20CannotTurn", {}, "", 20, row(20, 4, 7)},
         MoveCase{"AMoveOntoABlockIsRefused", column(3, 1, 20), "4 ", -1, row(20, 4, 7)},
         MoveCase{"ATurnOntoABlockIsRefused", floorFromRow3(), "5 ", -1, row(2, 4, 7)}),
-    caseName<MoveCase>);
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, BombMovesUpToEitherWall) {
   // The second piece is a bomb: type, colour, stone roll, then the bomb roll hits.
@@ -295,7 +290,7 @@ TEST_P(DropTest, HardDropScoresEachStepIncludingTheLanding) {
 INSTANTIATE_TEST_SUITE_P(Drops, DropTest,
                          ::testing::Values(DropCase{"OverFiveFreeRows", 15, 6 * 2},
                                            DropCase{"OverAPieceThatCannotFall", 20, 2}),
-                         caseName<DropCase>);
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DrawCase {
   const char* name;
@@ -338,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Draws, DrawTest,
                          ::testing::Values(DrawCase{"AnOrdinaryPiece", EMPTY, EMPTY},
                                            DrawCase{"AStonePiece", STONE, EMPTY},
                                            DrawCase{"ABombWhichWinsOverTheStone", STONE, BOMB}),
-                         caseName<DrawCase>);
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, NextPieceKeepsTheRotationOfTheLandedOne) {
   // Then a T, J or L, whose rotations all differ, in the other colour.
@@ -396,7 +391,7 @@ TEST_P(FirstDrawTest, FirstPieceIsUnseenUntilItFirstMoves) {
 INSTANTIATE_TEST_SUITE_P(FirstDraws, FirstDrawTest,
                          ::testing::Values(FirstDrawCase{"ItsFirstFall", "", row(2, 4, 7)},
                                            FirstDrawCase{"AMoveToTheRight", "6", row(1, 5, 8)}),
-                         caseName<FirstDrawCase>);
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, PieceThatMovesIsDrawnWhole) {
   // The standing I falling by one row shares three cells with where it was.
@@ -438,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
     Spawns, SpawnTest,
     ::testing::Values(SpawnCase{"ATLeavesRow0Empty", 1, true, {{1, 4}, {1, 5}, {1, 6}, {2, 5}}},
                       SpawnCase{"AnSReachesRow0", 2, false, {{0, 4}, {1, 4}, {1, 5}, {2, 5}}}),
-    caseName<SpawnCase>);
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, EscapeEndsGameWithoutWritingThePieceInFlight) {
   firstPieceType(0);

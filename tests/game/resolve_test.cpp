@@ -105,72 +105,73 @@ struct ChainCase {
   std::int16_t colourCountAfter;
 };
 
-TEST_F(ResolveTest, ChainRuleClearsGroupsThatSpanTheWell) {
-  const std::vector<ChainCase> cases = {
-      {"a row spanning the well", {"11111111111"}, 1, 100, {}, 44, 89, 2},
-      {"attract mode clears but scores nothing", {"11111111111"}, 0, 100, {}, 0, 100, 2},
-      {"a group at the left wall only", {"11111111112"}, 1, 100, {"11111111112"}, 0, 100, 2},
-      {"a group at the right wall only", {"21111111111"}, 1, 100, {"21111111111"}, 0, 100, 2},
-      {"stones never join a group", {"SSSSSSSSSSS"}, 1, 100, {"SSSSSSSSSSS"}, 0, 100, 2},
-      // One group reaching the right wall in two rows is cleared and scored once.
-      {"one group touching both walls in two rows",
-       {"11111111111", "11111111111"},
-       1,
-       100,
-       {},
-       88,
-       78,
-       2},
-      // The upper group (12 blocks) goes first at 2 x 2, the lower at 3 x 2.
-      {"two groups in one pass",
-       {"1..........", "11111111111", "22222222222"},
-       1,
-       100,
-       {},
-       12 * 4 + 11 * 6,
-       77,
-       2},
-      // The 2s join across the well only after the 1s are gone and they fall.
-      {"a group formed by falling blocks continues the count",
-       {".....2.....", "22222122222", "11111111111"},
-       1,
-       100,
-       {},
-       12 * 4 + 11 * 6,
-       77,
-       2},
-      // Five blocks at 2 x 2, then the level rises and six more score 2 x 3.
-      {"a level-up inside one group", {"11111111111"}, 1, 5, {}, 5 * 4 + 6 * 6, 144, 3},
-      {"gravity moves stacks, stones and bombs",
-       {"...1...B...", "...2.......", "...S.......", "...........", "...........", "..........."},
-       1,
-       100,
-       {"...1.......", "...2.......", "...S...B..."},
-       0,
-       100,
-       2},
-  };
-  for (const ChainCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    resetGameRecords();
-    resetTicker();
-    fillBox(0, 0, 87, 167, 0);
-    lay(bottom(c.before));
-    play(2, c.blocksLeft, 0);
-    GameState.playing = c.playing;
-    resolveBoard();
-    EXPECT_EQ(boardRows(), bottom(c.after));
-    EXPECT_EQ(GameState.score, c.score);
-    EXPECT_EQ(GameState.blocksLeft, c.blocksLeftAfter);
-    EXPECT_EQ(GameState.colourCount, c.colourCountAfter);
-    EXPECT_EQ(GameState.gameOver, 0);
-    expectScreenShowsBoard();
-    for (int i = 0; i < WELL_ROWS * WELL_COLUMNS; ++i) {
-      EXPECT_EQ(GroupLabels.cells[static_cast<std::size_t>(i)], 0);
-      EXPECT_EQ(ReachMarks.cells[static_cast<std::size_t>(i)], 0);
-    }
+class ChainTest : public ResolveTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(ChainTest, ChainRuleClearsGroupsThatSpanTheWell) {
+  const ChainCase& c = GetParam();
+  lay(bottom(c.before));
+  play(2, c.blocksLeft, 0);
+  GameState.playing = c.playing;
+  resolveBoard();
+  EXPECT_EQ(boardRows(), bottom(c.after));
+  EXPECT_EQ(GameState.score, c.score);
+  EXPECT_EQ(GameState.blocksLeft, c.blocksLeftAfter);
+  EXPECT_EQ(GameState.colourCount, c.colourCountAfter);
+  EXPECT_EQ(GameState.gameOver, 0);
+  expectScreenShowsBoard();
+  for (int i = 0; i < WELL_ROWS * WELL_COLUMNS; ++i) {
+    EXPECT_EQ(GroupLabels.cells[static_cast<std::size_t>(i)], 0);
+    EXPECT_EQ(ReachMarks.cells[static_cast<std::size_t>(i)], 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, ChainTest,
+    ::testing::Values(
+        ChainCase{"ARowSpanningTheWell", {"11111111111"}, 1, 100, {}, 44, 89, 2},
+        ChainCase{"AttractModeClearsButScoresNothing", {"11111111111"}, 0, 100, {}, 0, 100, 2},
+        ChainCase{"AGroupAtTheLeftWallOnly", {"11111111112"}, 1, 100, {"11111111112"}, 0, 100, 2},
+        ChainCase{"AGroupAtTheRightWallOnly", {"21111111111"}, 1, 100, {"21111111111"}, 0, 100, 2},
+        ChainCase{"StonesNeverJoinAGroup", {"SSSSSSSSSSS"}, 1, 100, {"SSSSSSSSSSS"}, 0, 100, 2},
+        // One group reaching the right wall in two rows is cleared and scored once.
+        ChainCase{"OneGroupTouchingBothWallsInTwoRows",
+                  {"11111111111", "11111111111"},
+                  1,
+                  100,
+                  {},
+                  88,
+                  78,
+                  2},
+        // The upper group (12 blocks) goes first at 2 x 2, the lower at 3 x 2.
+        ChainCase{"TwoGroupsInOnePass",
+                  {"1..........", "11111111111", "22222222222"},
+                  1,
+                  100,
+                  {},
+                  12 * 4 + 11 * 6,
+                  77,
+                  2},
+        // The 2s join across the well only after the 1s are gone and they fall.
+        ChainCase{"AGroupFormedByFallingBlocksContinuesTheCount",
+                  {".....2.....", "22222122222", "11111111111"},
+                  1,
+                  100,
+                  {},
+                  12 * 4 + 11 * 6,
+                  77,
+                  2},
+        // Five blocks at 2 x 2, then the level rises and six more score 2 x 3.
+        ChainCase{"ALevelUpInsideOneGroup", {"11111111111"}, 1, 5, {}, 5 * 4 + 6 * 6, 144, 3},
+        ChainCase{"GravityMovesStacksStonesAndBombs",
+                  {"...1...B...", "...2.......", "...S.......", "...........", "...........",
+                   "..........."},
+                  1,
+                  100,
+                  {"...1.......", "...2.......", "...S...B..."},
+                  0,
+                  100,
+                  2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResolveTest, ClearedGroupPlaysItsTuneThreeTimesAndLeavesBlack) {
   lay(bottom({"33333333333"}));
@@ -209,45 +210,53 @@ struct BombCase {
   std::int16_t score;
 };
 
-TEST_F(ResolveTest, BombRemovesEveryBlockOfTheCodeBelowIt) {
-  // A full attract board where no two neighbours share a colour.
-  Rows checkerboard;
-  for (int r = 0; r < WELL_ROWS; ++r) checkerboard.push_back(r % 2 ? "21212121212" : "12121212121");
-  // A bomb in the top row, on a stack of one colour that reaches the floor.
-  Rows onStack(WELL_ROWS, "...1.......");
-  onStack[0] = "...B.......";
-  onStack[WELL_ROWS - 1] = "2..1.......";
-  const std::vector<BombCase> cases = {
-      {"on a colour", {".B.........", "12121S..2.."}, 1, {"1.1.1S....."}, 6},
-      {"on a colour in attract mode", {".B.........", "12121S..2.."}, 0, {"1.1.1S....."}, 6},
-      {"on a stone", {"B..........", "S1S1S...S.."}, 1, {".1.1......."}, 8},
-      {"on the bottom row", {"1....B....2"}, 1, {"1.........2"}, 0},
-      // After a game that ended with a bomb in flight: no bomb lies in the well.
-      {"with no bomb in a full attract board", checkerboard, 0, checkerboard, 0},
-      // The bomb is gone before the top row is tested, so the game goes on.
-      {"in the top row", onStack, 1, {"2.........."}, 20 * 2},
-  };
-  for (const BombCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    resetGameRecords();
-    resetTicker();
-    fillBox(0, 0, 87, 167, 0);
-    lay(bottom(c.before));
-    play(2, 100, 0);
-    GameState.playing = c.playing;
-    GameState.pieceColour = BOMB;
-    const std::int64_t ticksBefore = host.handledTicks();
-    resolveBoard();
-    EXPECT_EQ(boardRows(), bottom(c.after));
-    EXPECT_EQ(GameState.score, c.score);
-    EXPECT_EQ(GameState.blocksLeft, 100);
-    EXPECT_EQ(GameState.colourCount, 2);
-    EXPECT_EQ(GameState.gameOver, 0);
-    expectScreenShowsBoard();
-    // Six bomb tunes of 96 ticks, the last awaited all but its final note.
-    EXPECT_GT(host.handledTicks() - ticksBefore, 5 * 96);
-  }
+// A full attract board where no two neighbours share a colour.
+Rows checkerboard() {
+  Rows rows;
+  for (int r = 0; r < WELL_ROWS; ++r) rows.push_back(r % 2 ? "21212121212" : "12121212121");
+  return rows;
 }
+
+// A bomb in the top row, on a stack of one colour that reaches the floor.
+Rows onStack() {
+  Rows rows(WELL_ROWS, "...1.......");
+  rows[0] = "...B.......";
+  rows[WELL_ROWS - 1] = "2..1.......";
+  return rows;
+}
+
+class BombTest : public ResolveTest, public ::testing::WithParamInterface<BombCase> {};
+
+TEST_P(BombTest, BombRemovesEveryBlockOfTheCodeBelowIt) {
+  const BombCase& c = GetParam();
+  lay(bottom(c.before));
+  play(2, 100, 0);
+  GameState.playing = c.playing;
+  GameState.pieceColour = BOMB;
+  const std::int64_t ticksBefore = host.handledTicks();
+  resolveBoard();
+  EXPECT_EQ(boardRows(), bottom(c.after));
+  EXPECT_EQ(GameState.score, c.score);
+  EXPECT_EQ(GameState.blocksLeft, 100);
+  EXPECT_EQ(GameState.colourCount, 2);
+  EXPECT_EQ(GameState.gameOver, 0);
+  expectScreenShowsBoard();
+  // Six bomb tunes of 96 ticks, the last awaited all but its final note.
+  EXPECT_GT(host.handledTicks() - ticksBefore, 5 * 96);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BombTest,
+    ::testing::Values(
+        BombCase{"OnAColour", {".B.........", "12121S..2.."}, 1, {"1.1.1S....."}, 6},
+        BombCase{"OnAColourInAttractMode", {".B.........", "12121S..2.."}, 0, {"1.1.1S....."}, 6},
+        BombCase{"OnAStone", {"B..........", "S1S1S...S.."}, 1, {".1.1......."}, 8},
+        BombCase{"OnTheBottomRow", {"1....B....2"}, 1, {"1.........2"}, 0},
+        // After a game that ended with a bomb in flight: no bomb lies in the well.
+        BombCase{"WithNoBombInAFullAttractBoard", checkerboard(), 0, checkerboard(), 0},
+        // The bomb is gone before the top row is tested, so the game goes on.
+        BombCase{"InTheTopRow", onStack(), 1, {"2.........."}, 20 * 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResolveTest, BlockInTopRowEndsGameBeforeAnySettling) {
   Rows rows = bottom({"11111111111"});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 
 #include "runtime/screen.h"
@@ -51,42 +52,61 @@ TEST(DefaultPalette, FollowsTheBuildingRule) {
   }
 }
 
-TEST_F(ScreenDrawTest, ModeSetAndClearBlankTheScreenAndHomeTheCursor) {
-  for (void (*reset)() : {setGraphicsMode, clearScreen}) {
-    Screen.fill(77);
-    textCursor = TextCursor{12, 30};
-    reset();
-    EXPECT_EQ(pixelsOf(0).size(), static_cast<std::size_t>(SCREEN_BYTES));
-    EXPECT_EQ(textCursor.row, 1);
-    EXPECT_EQ(textCursor.column, 1);
-  }
+struct ResetCase {
+  const char* name;
+  void (*reset)();
+};
+
+class ScreenResetTest : public ScreenDrawTest, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ScreenResetTest, ModeSetAndClearBlankTheScreenAndHomeTheCursor) {
+  Screen.fill(77);
+  textCursor = TextCursor{12, 30};
+  GetParam().reset();
+  EXPECT_EQ(pixelsOf(0).size(), static_cast<std::size_t>(SCREEN_BYTES));
+  EXPECT_EQ(textCursor.row, 1);
+  EXPECT_EQ(textCursor.column, 1);
 }
 
-TEST_F(ScreenDrawTest, LinesSetExactlyTheirPixels) {
-  struct Case {
-    const char* name;
-    std::int16_t x1, y1, x2, y2;
-    Pixels expected;
-  };
-  const Case cases[] = {
-      {"falling diagonal", 0, 1, 5, 6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}},
-      {"rising diagonal", 6, 0, 0, 6, {{6, 0}, {5, 1}, {4, 2}, {3, 3}, {2, 4}, {1, 5}, {0, 6}}},
-      {"horizontal right to left", 5, 3, 1, 3, {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}}},
-      {"vertical bottom to top", 2, 9, 2, 6, {{2, 6}, {2, 7}, {2, 8}, {2, 9}}},
-      {"one point", 7, 7, 7, 7, {{7, 7}}},
-      {"diagonal clipped at the top left", -5, -5, 2, 2, {{0, 0}, {1, 1}, {2, 2}}},
-      {"diagonal clipped at the right", 316, 10, 325, 1, {{316, 10}, {317, 9}, {318, 8}, {319, 7}}},
-      {"diagonal clipped at the bottom", 3, 197, 10, 204, {{3, 197}, {4, 198}, {5, 199}}},
-      {"wholly outside", -9, -1, -1, -9, {}},
-      {"horizontal above the screen", 0, -1, 100, -1, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    setGraphicsMode();
-    drawLine(c.x1, c.y1, c.x2, c.y2, 9);
-    EXPECT_EQ(pixelsOf(9), c.expected);
-  }
+INSTANTIATE_TEST_SUITE_P(Resets, ScreenResetTest,
+                         ::testing::Values(ResetCase{"SetGraphicsMode", setGraphicsMode},
+                                           ResetCase{"ClearScreen", clearScreen}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LineCase {
+  const char* name;
+  std::int16_t x1, y1, x2, y2;
+  Pixels expected;
+};
+
+class LineTest : public ScreenDrawTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineTest, LinesSetExactlyTheirPixels) {
+  const LineCase& c = GetParam();
+  drawLine(c.x1, c.y1, c.x2, c.y2, 9);
+  EXPECT_EQ(pixelsOf(9), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineTest,
+    ::testing::Values(
+        LineCase{"FallingDiagonal", 0, 1, 5, 6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}},
+        LineCase{
+            "RisingDiagonal", 6, 0, 0, 6, {{6, 0}, {5, 1}, {4, 2}, {3, 3}, {2, 4}, {1, 5}, {0, 6}}},
+        LineCase{"HorizontalRightToLeft", 5, 3, 1, 3, {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+        LineCase{"VerticalBottomToTop", 2, 9, 2, 6, {{2, 6}, {2, 7}, {2, 8}, {2, 9}}},
+        LineCase{"OnePoint", 7, 7, 7, 7, {{7, 7}}},
+        LineCase{"DiagonalClippedAtTheTopLeft", -5, -5, 2, 2, {{0, 0}, {1, 1}, {2, 2}}},
+        LineCase{"DiagonalClippedAtTheRight",
+                 316,
+                 10,
+                 325,
+                 1,
+                 {{316, 10}, {317, 9}, {318, 8}, {319, 7}}},
+        LineCase{"DiagonalClippedAtTheBottom", 3, 197, 10, 204, {{3, 197}, {4, 198}, {5, 199}}},
+        LineCase{"WhollyOutside", -9, -1, -1, -9, {}},
+        LineCase{"HorizontalAboveTheScreen", 0, -1, 100, -1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenDrawTest, LongLinesAreClippedToTheScreen) {
   drawLine(-1000, 50, 1000, 50, 4);
@@ -97,33 +117,36 @@ TEST_F(ScreenDrawTest, LongLinesAreClippedToTheScreen) {
 
 // A line partly off the screen shows the same pixels as the whole line would:
 // clipping does not bend it. Moving a line moves its pixels.
-TEST_F(ScreenDrawTest, ClippingKeepsThePixelsOfTheWholeLine) {
-  struct Case {
-    std::int16_t x1, y1, x2, y2, dx, dy;
-  };
-  const Case cases[] = {
-      {-100, 20, 200, 90, 110, 0},  // shallow, off the left
-      {200, 90, -100, 20, 110, 0},  // the same, drawn the other way
-      {20, -60, 90, 120, 0, 70},    // steep, off the top
-      {90, 120, 20, -60, 0, 70},    // the same, drawn the other way
-      {250, 30, 390, 77, -71, 0},   // shallow, off the right
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
-    setGraphicsMode();
-    drawLine(static_cast<std::int16_t>(c.x1 + c.dx), static_cast<std::int16_t>(c.y1 + c.dy),
-             static_cast<std::int16_t>(c.x2 + c.dx), static_cast<std::int16_t>(c.y2 + c.dy), 1);
-    Pixels expected;
-    for (auto [x, y] : pixelsOf(1)) {
-      const int px = x - c.dx, py = y - c.dy;
-      if (px >= 0 && px < SCREEN_WIDTH && py >= 0 && py < SCREEN_HEIGHT) expected.insert({px, py});
-    }
-    setGraphicsMode();
-    drawLine(c.x1, c.y1, c.x2, c.y2, 1);
-    EXPECT_FALSE(expected.empty());
-    EXPECT_EQ(pixelsOf(1), expected);
+struct ClipCase {
+  const char* name;
+  std::int16_t x1, y1, x2, y2, dx, dy;
+};
+
+class ClipTest : public ScreenDrawTest, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(ClipTest, ClippingKeepsThePixelsOfTheWholeLine) {
+  const ClipCase& c = GetParam();
+  drawLine(static_cast<std::int16_t>(c.x1 + c.dx), static_cast<std::int16_t>(c.y1 + c.dy),
+           static_cast<std::int16_t>(c.x2 + c.dx), static_cast<std::int16_t>(c.y2 + c.dy), 1);
+  Pixels expected;
+  for (auto [x, y] : pixelsOf(1)) {
+    const int px = x - c.dx, py = y - c.dy;
+    if (px >= 0 && px < SCREEN_WIDTH && py >= 0 && py < SCREEN_HEIGHT) expected.insert({px, py});
   }
+  setGraphicsMode();
+  drawLine(c.x1, c.y1, c.x2, c.y2, 1);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(pixelsOf(1), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ClipTest,
+    ::testing::Values(ClipCase{"ShallowOffTheLeft", -100, 20, 200, 90, 110, 0},
+                      ClipCase{"ShallowOffTheLeftDrawnBack", 200, 90, -100, 20, 110, 0},
+                      ClipCase{"SteepOffTheTop", 20, -60, 90, 120, 0, 70},
+                      ClipCase{"SteepOffTheTopDrawnBack", 90, 120, 20, -60, 0, 70},
+                      ClipCase{"ShallowOffTheRight", 250, 30, 390, 77, -71, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenDrawTest, ColoursUseTheirLowEightBits) {
   drawLine(0, 0, 3, 0, 0x10F);

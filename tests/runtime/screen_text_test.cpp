@@ -119,22 +119,29 @@ TEST_F(ScreenTextTest, TextThenNumberOnOneLine) {
   EXPECT_TRUE(textShows(23, 1, "SCORE : 5 "));
 }
 
-TEST_F(ScreenTextTest, NumbersAreFollowedByOneBlank) {
-  struct Case {
-    std::int16_t value;
-    const char* shown;
-  };
-  for (const Case& c :
-       {Case{0, " 0 "}, Case{150, " 150 "}, Case{-7, "-7 "}, Case{-32768, "-32768 "}}) {
-    SCOPED_TRACE(c.shown);
-    setGraphicsMode();
-    setTextCursor(2, 3);
-    printCharacter('x');
-    printItems({c.value}, false);
-    EXPECT_TRUE(textShows(2, 4, c.shown));
-    expectCursor(2, 4 + static_cast<int>(std::string(c.shown).size()));
-  }
+struct NumberCase {
+  const char* name;
+  std::int16_t value;
+  const char* shown;
+};
+
+class NumberTextTest : public ScreenTextTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberTextTest, NumbersAreFollowedByOneBlank) {
+  const NumberCase& c = GetParam();
+  setTextCursor(2, 3);
+  printCharacter('x');
+  printItems({c.value}, false);
+  EXPECT_TRUE(textShows(2, 4, c.shown));
+  expectCursor(2, 4 + static_cast<int>(std::string(c.shown).size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberTextTest,
+                         ::testing::Values(NumberCase{"Zero", 0, " 0 "},
+                                           NumberCase{"Positive", 150, " 150 "},
+                                           NumberCase{"Negative", -7, "-7 "},
+                                           NumberCase{"TheLowest", -32768, "-32768 "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenTextTest, FullRowLeavesColumn41AndTheNextCharacterWraps) {
   const std::string row(40, 'W');
@@ -149,28 +156,31 @@ TEST_F(ScreenTextTest, FullRowLeavesColumn41AndTheNextCharacterWraps) {
   EXPECT_TRUE(cellShows(6, 1, 'Z'));
 }
 
-TEST_F(ScreenTextTest, TextTooLongForTheRestOfTheLineStartsANewLine) {
-  struct Case {
-    const char* name;
-    int column;
-    std::string text;
-    int row, firstColumn, endRow, endColumn;
-  };
-  const Case cases[] = {
-      {"ten at column 35", 35, "ABCDEFGHIJ", 6, 1, 6, 11},
-      {"six at column 35 fit", 35, "ABCDEF", 5, 35, 5, 41},
-      {"long at column 1 wraps in place", 1, std::string(45, 'L'), 5, 1, 6, 6},
-      {"long at column 5 moves, then wraps", 5, std::string(45, 'M'), 6, 1, 7, 6},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    setGraphicsMode();
-    setTextCursor(5, static_cast<std::int16_t>(c.column));
-    printItems({Text(c.text)}, false);
-    EXPECT_TRUE(textShows(c.row, c.firstColumn, c.text));
-    expectCursor(c.endRow, c.endColumn);
-  }
+struct LongTextCase {
+  const char* name;
+  int column;
+  std::string text;
+  int row, firstColumn, endRow, endColumn;
+};
+
+class LongTextTest : public ScreenTextTest, public ::testing::WithParamInterface<LongTextCase> {};
+
+TEST_P(LongTextTest, TextTooLongForTheRestOfTheLineStartsANewLine) {
+  const LongTextCase& c = GetParam();
+  setTextCursor(5, static_cast<std::int16_t>(c.column));
+  printItems({Text(c.text)}, false);
+  EXPECT_TRUE(textShows(c.row, c.firstColumn, c.text));
+  expectCursor(c.endRow, c.endColumn);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LongTextTest,
+    ::testing::Values(
+        LongTextCase{"TenAtColumn35", 35, "ABCDEFGHIJ", 6, 1, 6, 11},
+        LongTextCase{"SixAtColumn35Fit", 35, "ABCDEF", 5, 35, 5, 41},
+        LongTextCase{"LongAtColumn1WrapsInPlace", 1, std::string(45, 'L'), 5, 1, 6, 6},
+        LongTextCase{"LongAtColumn5MovesThenWraps", 5, std::string(45, 'M'), 6, 1, 7, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenTextTest, EachItemIsCheckedAgainstTheRestOfTheLine) {
   setTextCursor(1, 30);
@@ -207,24 +217,27 @@ TEST_F(ScreenScrollTest, EndOfLineOnRow23MovesDownWithoutScrolling) {
   EXPECT_EQ(Screen, before);
 }
 
-TEST_F(ScreenScrollTest, EndOfLineOnRows24And25ScrollsTheTextWindow) {
-  for (std::int16_t row : {24, 25}) {
-    SCOPED_TRACE(row);
-    SetUp();
-    setTextCursor(row, 1);
-    printItems({Text("HI")}, true);
-    expectCursor(24, 1);
-    for (int r = 1; r <= 22; ++r) EXPECT_EQ(rowColour(r), r + 1) << "row " << r;
-    EXPECT_EQ(rowColour(24), 0);
-    if (row == 24) {
-      EXPECT_TRUE(textShows(23, 1, "HI"));  // the text moved up with its row
-      EXPECT_EQ(rowColour(25), 25);
-    } else {
-      EXPECT_EQ(rowColour(23), 24);
-      EXPECT_TRUE(textShows(25, 1, "HI"));  // row 25 is outside the window
-    }
+class ScrollRowTest : public ScreenScrollTest,
+                      public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(ScrollRowTest, EndOfLineOnRows24And25ScrollsTheTextWindow) {
+  const std::int16_t row = GetParam();
+  setTextCursor(row, 1);
+  printItems({Text("HI")}, true);
+  expectCursor(24, 1);
+  for (int r = 1; r <= 22; ++r) EXPECT_EQ(rowColour(r), r + 1) << "row " << r;
+  EXPECT_EQ(rowColour(24), 0);
+  if (row == 24) {
+    EXPECT_TRUE(textShows(23, 1, "HI"));  // the text moved up with its row
+    EXPECT_EQ(rowColour(25), 25);
+  } else {
+    EXPECT_EQ(rowColour(23), 24);
+    EXPECT_TRUE(textShows(25, 1, "HI"));  // row 25 is outside the window
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScrollRowTest, ::testing::Values(24, 25),
+                         [](const auto& info) { return "Row" + std::to_string(info.param); });
 
 TEST_F(ScreenScrollTest, WrappingOnRow25ScrollsAndContinuesOnRow24) {
   setTextCursor(25, 40);

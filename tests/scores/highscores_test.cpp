@@ -89,94 +89,115 @@ TEST_F(HighScoresTest, LoadTakesTheFixedColumnsOfTenLines) {
   EXPECT_EQ(HighScoreTable[9], (HighScoreEntry{"", "", ""}));
 }
 
-TEST_F(HighScoresTest, LoadFailsWithoutAFullFile) {
-  struct Case {
-    const char* content;  // nullptr: no file at all
-    const char* message;
-  };
-  const Case cases[] = {{nullptr, "File not found"},
-                        {"one\r\ntwo\r\nthree\r\n", "Input past end of file"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    std::filesystem::remove("hi.dat");
-    if (c.content != nullptr) writeFile("hi.dat", c.content);
-    try {
-      loadHighScores();
-      ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& e) {
-      EXPECT_EQ(e.message, c.message);
-    }
+struct LoadCase {
+  const char* name;
+  const char* content;  // nullptr: no file at all
+  const char* message;
+};
+
+class LoadTest : public HighScoresTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTest, LoadFailsWithoutAFullFile) {
+  const LoadCase& c = GetParam();
+  if (c.content != nullptr) writeFile("hi.dat", c.content);
+  try {
+    loadHighScores();
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.message, c.message);
   }
 }
 
-TEST_F(HighScoresTest, QualifiesAgainstAllTenEntries) {
-  const std::vector<std::string> descending = {"00900", "00800", "00700", "00600", "00500",
-                                               "00400", "00300", "00200", "00100", "00050"};
-  const std::vector<std::string> unsorted = {"00100", "00900", "00800", "00700", "00600",
-                                             "00500", "00400", "00300", "00200", "00050"};
-  const std::vector<std::string> zeros(10, "00000");
-  const std::vector<std::string> odd = {"00900", "00900", "00900", "",      "00900",
-                                        "abc",   "00900", "00900", "00900", "00900"};
-  struct Case {
-    const std::vector<std::string>& scores;
-    std::int16_t score;
-    int place;  // -1: does not qualify
-  };
-  const Case cases[] = {
-      {descending, 850, 1}, {descending, 800, 2}, {descending, 50, -1},     {descending, 51, 9},
-      {descending, 901, 0}, {zeros, 0, -1},       {zeros, -5, -1},          {unsorted, 500, 0},
-      {odd, 1, 3},          {odd, 0, -1},         {descending, -32768, -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.score << " against " << c.scores[0]);
-    const std::vector<HighScoreEntry> before = entriesWithScores(c.scores);
-    install(before);
-    // An eleventh line is never read; only a rewrite drops it.
-    const std::string untouched = fileOf(before) + "Eleventh            1 99999\r\n";
-    writeFile("hi.dat", untouched);
-    host.keys().clear();
-    type("NEW\r");
-    endGame(c.score, 3);
-    std::vector<HighScoreEntry> expected = before;
-    if (c.place >= 0) {
-      expected.insert(
-          expected.begin() + c.place,
-          {"NEW" + std::string(17, ' '), "2",
-           std::string(5 - std::to_string(c.score).size(), '0') + std::to_string(c.score)});
-      expected.pop_back();
-      EXPECT_TRUE(host.keys().empty());
-    } else {
-      // No prompt, no line entry: the keys are still waiting.
-      EXPECT_EQ(host.keys().size(), 4);
-    }
-    EXPECT_EQ(table(), expected);
-    EXPECT_EQ(readFile("hi.dat"), c.place >= 0 ? fileOf(expected) : untouched);
+INSTANTIATE_TEST_SUITE_P(Files, LoadTest,
+                         ::testing::Values(LoadCase{"NoFile", nullptr, "File not found"},
+                                           LoadCase{"ThreeLines", "one\r\ntwo\r\nthree\r\n",
+                                                    "Input past end of file"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::vector<std::string> DESCENDING = {"00900", "00800", "00700", "00600", "00500",
+                                             "00400", "00300", "00200", "00100", "00050"};
+const std::vector<std::string> UNSORTED = {"00100", "00900", "00800", "00700", "00600",
+                                           "00500", "00400", "00300", "00200", "00050"};
+const std::vector<std::string> ZEROS(10, "00000");
+const std::vector<std::string> ODD = {"00900", "00900", "00900", "",      "00900",
+                                      "abc",   "00900", "00900", "00900", "00900"};
+
+struct QualifyCase {
+  const char* name;
+  const std::vector<std::string>& scores;
+  std::int16_t score;
+  int place;  // -1: does not qualify
+};
+
+class QualifyTest : public HighScoresTest, public ::testing::WithParamInterface<QualifyCase> {};
+
+TEST_P(QualifyTest, QualifiesAgainstAllTenEntries) {
+  const QualifyCase& c = GetParam();
+  const std::vector<HighScoreEntry> before = entriesWithScores(c.scores);
+  install(before);
+  // An eleventh line is never read; only a rewrite drops it.
+  const std::string untouched = fileOf(before) + "Eleventh            1 99999\r\n";
+  writeFile("hi.dat", untouched);
+  type("NEW\r");
+  endGame(c.score, 3);
+  std::vector<HighScoreEntry> expected = before;
+  if (c.place >= 0) {
+    expected.insert(
+        expected.begin() + c.place,
+        {"NEW" + std::string(17, ' '), "2",
+         std::string(5 - std::to_string(c.score).size(), '0') + std::to_string(c.score)});
+    expected.pop_back();
+    EXPECT_TRUE(host.keys().empty());
+  } else {
+    // No prompt, no line entry: the keys are still waiting.
+    EXPECT_EQ(host.keys().size(), 4);
   }
+  EXPECT_EQ(table(), expected);
+  EXPECT_EQ(readFile("hi.dat"), c.place >= 0 ? fileOf(expected) : untouched);
 }
 
-TEST_F(HighScoresTest, StoresTheNameInTwentyColumnsAndTheScoreInFive) {
-  struct Case {
-    const char* typed;
-    std::int16_t score;
-    std::string name;
-    const char* stored;
-  };
-  const Case cases[] = {
-      {"Bo\r", 7, "Bo" + std::string(18, ' '), "00007"},
-      {"Abcdefghijklmnopqrstuvwxy\r", 12345, "Abcdefghijklmnopqrst", "12345"},
-      {"\r", 450, std::string(20, ' '), "00450"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    install(entriesWithScores(std::vector<std::string>(10, "00005")));
-    type(c.typed);
-    endGame(c.score, 4);
-    EXPECT_EQ(HighScoreTable[0], (HighScoreEntry{c.name, "3", c.stored}));
-    const std::string file = readFile("hi.dat");
-    ASSERT_EQ(file.size(), 290u);
-    EXPECT_EQ(file.substr(0, 29), c.name + "3 " + c.stored + "\r\n");
-  }
+INSTANTIATE_TEST_SUITE_P(Scores, QualifyTest,
+                         ::testing::Values(QualifyCase{"BelowTheBest", DESCENDING, 850, 1},
+                                           QualifyCase{"TyingAnEntry", DESCENDING, 800, 2},
+                                           QualifyCase{"TyingTheLast", DESCENDING, 50, -1},
+                                           QualifyCase{"AboveTheLast", DESCENDING, 51, 9},
+                                           QualifyCase{"AboveTheBest", DESCENDING, 901, 0},
+                                           QualifyCase{"ZeroAmongZeros", ZEROS, 0, -1},
+                                           QualifyCase{"NegativeAmongZeros", ZEROS, -5, -1},
+                                           QualifyCase{"AboveTheFirstOfUnsorted", UNSORTED, 500, 0},
+                                           QualifyCase{"AboveABlankScore", ODD, 1, 3},
+                                           QualifyCase{"ZeroAgainstABlankScore", ODD, 0, -1},
+                                           QualifyCase{"TheLowestScore", DESCENDING, -32768, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StoreCase {
+  const char* name;
+  const char* typed;
+  std::int16_t score;
+  std::string storedName;
+  const char* stored;
+};
+
+class StoreTest : public HighScoresTest, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(StoreTest, StoresTheNameInTwentyColumnsAndTheScoreInFive) {
+  const StoreCase& c = GetParam();
+  install(entriesWithScores(std::vector<std::string>(10, "00005")));
+  type(c.typed);
+  endGame(c.score, 4);
+  EXPECT_EQ(HighScoreTable[0], (HighScoreEntry{c.storedName, "3", c.stored}));
+  const std::string file = readFile("hi.dat");
+  ASSERT_EQ(file.size(), 290u);
+  EXPECT_EQ(file.substr(0, 29), c.storedName + "3 " + c.stored + "\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoreTest,
+    ::testing::Values(StoreCase{"AShortName", "Bo\r", 7, "Bo" + std::string(18, ' '), "00007"},
+                      StoreCase{"ALongName", "Abcdefghijklmnopqrstuvwxy\r", 12345,
+                                "Abcdefghijklmnopqrst", "12345"},
+                      StoreCase{"NoName", "\r", 450, std::string(20, ' '), "00450"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HighScoresTest, LevelsOfTwoDigitsKeepTheColumnsAndReadBack) {
   install(entriesWithScores(std::vector<std::string>(10, "00005")));
@@ -192,41 +213,42 @@ TEST_F(HighScoresTest, LevelsOfTwoDigitsKeepTheColumnsAndReadBack) {
   EXPECT_EQ(HighScoreTable[1].level, "1");
 }
 
-TEST_F(HighScoresTest, OnlyATailInTheWrittenFormIsTheRestOfALevel) {
-  struct Case {
-    const char* what;
-    std::string tail;  // after column 27 of a line of level digit `first`
-    char first;
-    const char* level;  // as read back
-  };
-  const Case cases[] = {
-      {"one digit", "2", '1', "12"},
-      {"four digits, the highest level's", "2766", '3', "32766"},
-      {"five digits", "12345", '1', "1"},
-      {"two thousand digits", std::string(2000, '7'), '1', "1"},
-      {"a blank before the digits", " 2", '1', "1"},
-      {"text after the digits", "2 and more", '1', "1"},
-      {"a first digit 0", "2", '0', "0"},
-      {"no digit first", "2", 'x', "x"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string first = "Tail" + std::string(16, ' ') + c.first + " 00100" + c.tail + "\r\n";
-    writeFile("hi.dat", first + fileOf(entriesWithScores(std::vector<std::string>(9, "00005"))));
-    HighScoreTable.fill({});
-    loadHighScores();
-    EXPECT_EQ(HighScoreTable[0].level, c.level);
-    EXPECT_EQ(HighScoreTable[0].score, "00100");
-    // The next rewrite writes the level as it was read, and nothing else.
-    host.keys().clear();
-    type("Top\r");
-    endGame(200, 2);
-    const std::string file = readFile("hi.dat");
-    const std::size_t second = file.find("\r\n") + 2;
-    EXPECT_EQ(file.substr(second, file.find("\r\n", second) - second),
-              "Tail" + std::string(16, ' ') + c.level[0] + " 00100" + (c.level + 1));
-  }
+struct TailCase {
+  const char* name;
+  std::string tail;  // after column 27 of a line of level digit `first`
+  char first;
+  const char* level;  // as read back
+};
+
+class TailTest : public HighScoresTest, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(TailTest, OnlyATailInTheWrittenFormIsTheRestOfALevel) {
+  const TailCase& c = GetParam();
+  std::string first = "Tail" + std::string(16, ' ') + c.first + " 00100" + c.tail + "\r\n";
+  writeFile("hi.dat", first + fileOf(entriesWithScores(std::vector<std::string>(9, "00005"))));
+  loadHighScores();
+  EXPECT_EQ(HighScoreTable[0].level, c.level);
+  EXPECT_EQ(HighScoreTable[0].score, "00100");
+  // The next rewrite writes the level as it was read, and nothing else.
+  type("Top\r");
+  endGame(200, 2);
+  const std::string file = readFile("hi.dat");
+  const std::size_t second = file.find("\r\n") + 2;
+  EXPECT_EQ(file.substr(second, file.find("\r\n", second) - second),
+            "Tail" + std::string(16, ' ') + c.level[0] + " 00100" + (c.level + 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, TailTest,
+    ::testing::Values(TailCase{"OneDigit", "2", '1', "12"},
+                      TailCase{"FourDigitsTheHighestLevels", "2766", '3', "32766"},
+                      TailCase{"FiveDigits", "12345", '1', "1"},
+                      TailCase{"TwoThousandDigits", std::string(2000, '7'), '1', "1"},
+                      TailCase{"ABlankBeforeTheDigits", " 2", '1', "1"},
+                      TailCase{"TextAfterTheDigits", "2 and more", '1', "1"},
+                      TailCase{"AFirstDigit0", "2", '0', "0"},
+                      TailCase{"NoDigitFirst", "2", 'x', "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HighScoresTest, AsksForTheNameBesideTheWell) {
   install(entriesWithScores(std::vector<std::string>(10, "00005")));
@@ -247,20 +269,28 @@ TEST_F(HighScoresTest, AsksForTheNameBesideTheWell) {
   EXPECT_EQ(HighScoreTable[0].name, "Ann" + std::string(17, ' '));
 }
 
-TEST_F(HighScoresTest, BlanksThePromptRowsInEveryCase) {
-  for (std::int16_t score : {1, 100}) {
-    SCOPED_TRACE(score);
-    install(entriesWithScores(std::vector<std::string>(10, "00005")));
-    for (std::int16_t row : {19, 20}) {
-      setTextCursor(row, 1);
-      printItems({Text(40, 'X')}, false);
-    }
-    host.keys().clear();
-    type("Ann\r");
-    endGame(score, 2);
-    EXPECT_EQ(textAt(19, 1, 40), std::string(12, 'X') + std::string(24, ' ') + "XXXX");
-    EXPECT_EQ(textAt(20, 1, 40), std::string(12, 'X') + std::string(27, ' ') + "X");
+struct BlankCase {
+  const char* name;
+  std::int16_t score;
+};
+
+class BlankTest : public HighScoresTest, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(BlankTest, BlanksThePromptRowsInEveryCase) {
+  install(entriesWithScores(std::vector<std::string>(10, "00005")));
+  for (std::int16_t row : {19, 20}) {
+    setTextCursor(row, 1);
+    printItems({Text(40, 'X')}, false);
   }
+  type("Ann\r");
+  endGame(GetParam().score, 2);
+  EXPECT_EQ(textAt(19, 1, 40), std::string(12, 'X') + std::string(24, ' ') + "XXXX");
+  EXPECT_EQ(textAt(20, 1, 40), std::string(12, 'X') + std::string(27, ' ') + "X");
 }
+
+INSTANTIATE_TEST_SUITE_P(Scores, BlankTest,
+                         ::testing::Values(BlankCase{"NotQualifying", 1},
+                                           BlankCase{"Qualifying", 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -31,27 +31,33 @@ class StatusLinesTest : public TimedHostFixture {
   }
 };
 
-TEST_F(StatusLinesTest, ShowScoreBlocksAndLevel) {
-  struct Case {
-    std::int16_t score, blocks, colours;
-    const char* row22;
-    const char* row23;
-  };
-  const Case cases[] = {
-      // Before any game.
-      {0, 0, 2, "                   LEVEL  : 1", "SCORE : 0          BLOCKS : 0"},
-      // The blocks line covers the last blank of a three-digit score.
-      {150, 100, 4, "                   LEVEL  : 3", "SCORE : 150        BLOCKS : 100"},
-      {-32768, 5, 11, "                   LEVEL  : 10", "SCORE :-32768      BLOCKS : 5"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.score);
-    setGraphicsMode();
-    show(c.score, c.blocks, c.colours);
-    EXPECT_EQ(textAt(22, 1, 40), padded(c.row22));
-    EXPECT_EQ(textAt(23, 1, 40), padded(c.row23));
-  }
+struct StatusCase {
+  const char* name;
+  std::int16_t score, blocks, colours;
+  const char* row22;
+  const char* row23;
+};
+
+class StatusValuesTest : public StatusLinesTest,
+                         public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusValuesTest, ShowScoreBlocksAndLevel) {
+  const StatusCase& c = GetParam();
+  show(c.score, c.blocks, c.colours);
+  EXPECT_EQ(textAt(22, 1, 40), padded(c.row22));
+  EXPECT_EQ(textAt(23, 1, 40), padded(c.row23));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StatusValuesTest,
+    ::testing::Values(StatusCase{"BeforeAnyGame", 0, 0, 2, "                   LEVEL  : 1",
+                                 "SCORE : 0          BLOCKS : 0"},
+                      // The blocks line covers the last blank of a three-digit score.
+                      StatusCase{"AThreeDigitScore", 150, 100, 4, "                   LEVEL  : 3",
+                                 "SCORE : 150        BLOCKS : 100"},
+                      StatusCase{"TheLowestScore", -32768, 5, 11, "                   LEVEL  : 10",
+                                 "SCORE :-32768      BLOCKS : 5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusLinesTest, ShorterValuesLeaveNoOldDigit) {
   for (std::int16_t blocks : {99, 9}) {
