@@ -9,6 +9,10 @@ const char* const SHAPE_TEXT[8] = {
     "abeieijkcgjkabcg", "bcgkabceaeijgijk", "abefabefabefabef", "aaaaaaaaaaaaaaaa",
 };
 
+void resetPieceShapes() {
+  PieceShapeTable = PieceShapeTableRecord{};
+}
+
 void buildPieceShapes() {
   for (int type = 0; type < PIECE_TYPES; ++type) {
     const char* text = SHAPE_TEXT[type];

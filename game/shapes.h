@@ -12,6 +12,9 @@ struct PieceShapeTableRecord {
 };
 extern PieceShapeTableRecord PieceShapeTable;
 
+// Back to the values of program start (for tests).
+void resetPieceShapes();
+
 extern const char* const SHAPE_TEXT[8];
 
 void buildPieceShapes();

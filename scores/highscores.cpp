@@ -11,6 +11,10 @@
 
 std::array<HighScoreEntry, 10> HighScoreTable;
 
+void resetHighScores() {
+  HighScoreTable = {};
+}
+
 namespace {
 
 constexpr const char* HIGH_SCORE_FILE = "hi.dat";

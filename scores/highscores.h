@@ -15,5 +15,8 @@ struct HighScoreEntry {
 };
 extern std::array<HighScoreEntry, 10> HighScoreTable;
 
+// Back to the values of program start (for tests).
+void resetHighScores();
+
 void loadHighScores();
 void enterHighScore();

@@ -4,6 +4,10 @@
 
 std::array<Image, 18> TileSet;
 
+void resetTileSet() {
+  TileSet = {};
+}
+
 namespace {
 
 constexpr std::int16_t CELL_PIXELS = 8;

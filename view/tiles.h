@@ -13,6 +13,9 @@ inline constexpr std::int16_t BORDER_COLOUR = 183;
 
 extern std::array<Image, 18> TileSet;
 
+// Back to the values of program start (for tests).
+void resetTileSet();
+
 enum Side { SIDE_LEFT, SIDE_RIGHT, SIDE_UP, SIDE_DOWN };
 
 void buildTileSet();

@@ -11,6 +11,7 @@
 #include "runtime/programend.h"
 #include "scores/highscores.h"
 #include "support/files.h"
+#include "support/game_records.h"
 #include "support/host_fixture.h"
 #include "support/screen_text.h"
 #include "view/status.h"
@@ -26,9 +27,7 @@ class ProgramTest : public TimedHostFixture {
   void SetUp() override {
     TimedHostFixture::SetUp();
     host.idleSkipsTime = true;
-    resetGameRecords();
-    resetTicker();
-    HighScoreTable.fill({});
+    resetGameSideRecords();
     std::filesystem::copy_file(std::filesystem::path(KELMORAN_SOURCE_DIR) / "data" / "hi.dat",
                                "hi.dat");
     // A plain picture, so that what the program draws over it stands out.

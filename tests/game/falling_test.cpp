@@ -14,6 +14,7 @@
 #include "game/shapes.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
+#include "support/game_records.h"
 #include "support/host_start.h"
 #include "support/screen_text.h"
 #include "support/timed_host.h"
@@ -122,8 +123,7 @@ class GameTest : public ::testing::Test {
       }
     };
     startServicesOn(*host);
-    resetGameRecords();
-    resetTicker();
+    resetGameSideRecords();
     buildTileSet();
     clearScreen();
     buildPieceShapes();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/board.h"
+#include "support/game_records.h"
 #include "support/host_fixture.h"
 #include "support/screen_text.h"
 #include "view/status.h"
@@ -58,8 +59,7 @@ class ResolveTest : public HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    resetGameRecords();
-    resetTicker();
+    resetGameSideRecords();
     buildTileSet();
     fillBox(0, 0, 87, 167, 0);
   }

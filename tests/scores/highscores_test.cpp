@@ -7,6 +7,7 @@
 
 #include "game/board.h"
 #include "support/files.h"
+#include "support/game_records.h"
 #include "support/host_fixture.h"
 #include "support/screen_text.h"
 
@@ -50,8 +51,7 @@ class HighScoresTest : public TimedHostFixture {
   void SetUp() override {
     TimedHostFixture::SetUp();
     host.idleSkipsTime = true;
-    resetGameRecords();
-    HighScoreTable.fill({});
+    resetGameSideRecords();
     host.onTimeMoved = [this] { feed(); };
   }
   // The table on disk and in memory, as after start-up.
@@ -207,7 +207,7 @@ TEST_F(HighScoresTest, LevelsOfTwoDigitsKeepTheColumnsAndReadBack) {
   const std::string file = readFile("hi.dat");
   EXPECT_EQ(file.substr(0, 30), "Zed" + std::string(17, ' ') + "1 000072\r\n");
   EXPECT_EQ(file.size(), 291u);
-  HighScoreTable.fill({});
+  resetHighScores();
   loadHighScores();
   EXPECT_EQ(HighScoreTable[0], (HighScoreEntry{"Zed" + std::string(17, ' '), "12", "00007"}));
   EXPECT_EQ(HighScoreTable[1].level, "1");

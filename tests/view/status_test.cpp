@@ -6,6 +6,7 @@
 
 #include "game/board.h"
 #include "scores/highscores.h"
+#include "support/game_records.h"
 #include "support/host_fixture.h"
 #include "support/screen_text.h"
 
@@ -21,7 +22,7 @@ class StatusLinesTest : public TimedHostFixture {
   void SetUp() override {
     TimedHostFixture::SetUp();
     host.idleSkipsTime = true;
-    resetGameRecords();
+    resetGameSideRecords();
   }
   void show(std::int16_t score, std::int16_t blocks, std::int16_t colours) {
     GameState.score = score;
@@ -82,8 +83,7 @@ class TickerTest : public TimedHostFixture {
   void SetUp() override {
     TimedHostFixture::SetUp();
     host.idleSkipsTime = true;
-    resetGameRecords();
-    resetTicker();
+    resetGameSideRecords();
     for (int i = 0; i < 10; ++i) {
       HighScoreEntry& entry = HighScoreTable[static_cast<std::size_t>(i)];
       entry.name = "Player " + std::string(1, static_cast<char>('A' + i));

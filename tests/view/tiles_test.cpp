@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/board.h"
+#include "support/game_records.h"
 #include "support/host_fixture.h"
 #include "support/screen_text.h"
 
@@ -17,7 +18,7 @@ class TilesTest : public TimedHostFixture {
   void SetUp() override {
     TimedHostFixture::SetUp();
     host.idleSkipsTime = true;
-    resetGameRecords();
+    resetGameSideRecords();
     buildTileSet();
     clearScreen();
   }
