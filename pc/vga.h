@@ -11,6 +11,12 @@ namespace pc {
 inline constexpr int VGA_WIDTH_PIXELS = 320;
 inline constexpr int VGA_HEIGHT_PIXELS = 200;
 
+// The picture filled a 4:3 screen, so a pixel was 1.2 times as high as it is
+// wide: a block of 5 x 6 shows one in its shape with whole pixels.
+inline constexpr int VGA_PIXEL_BLOCK_ACROSS = 5, VGA_PIXEL_BLOCK_DOWN = 6;
+static_assert(VGA_WIDTH_PIXELS * VGA_PIXEL_BLOCK_ACROSS * 3 ==
+              VGA_HEIGHT_PIXELS * VGA_PIXEL_BLOCK_DOWN * 4);
+
 // 256 colours of red, green and blue, each 0 ... 63, as the DAC holds them.
 struct PaletteTable {
   std::uint8_t colours[256][3];

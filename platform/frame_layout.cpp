@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "pc/vga.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -34,7 +35,7 @@ std::pair<int, int> wholeFourToThree(int mostX, int mostY) {
   double bestOff = offFourToThree(FRAME_WIDTH, FRAME_HEIGHT);
   for (int y = mostY; y >= 1; --y) {
     // The nearer of the two whole numbers around 5y / 6, on a ratio scale.
-    const int below = std::max(1, y * 5 / 6);
+    const int below = std::max(1, y * pc::VGA_PIXEL_BLOCK_ACROSS / pc::VGA_PIXEL_BLOCK_DOWN);
     int x = below;
     if (offFourToThree(FRAME_WIDTH * (below + 1), FRAME_HEIGHT * y) <
         offFourToThree(FRAME_WIDTH * below, FRAME_HEIGHT * y)) {

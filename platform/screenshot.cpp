@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "pc/vga.h"
 #include "platform/png_writer.h"
 
 namespace platform {
@@ -16,10 +17,10 @@ namespace {
 
 // The screen as shown: each frame pixel a block of 5 x 6 (4:3, 1600 x 1200),
 // or 5 x 5 with square pixels. Whole blocks keep every edge sharp.
-constexpr int SHOWN_SCALE_X = 5;
-constexpr int SHOWN_SCALE_Y = 6;
+constexpr int SHOWN_SCALE_X = pc::VGA_PIXEL_BLOCK_ACROSS;
+constexpr int SHOWN_SCALE_Y = pc::VGA_PIXEL_BLOCK_DOWN;
 // A frame pixel is 1.2 times as high as it is wide: 6 per unit across, 5 down.
-constexpr PngOptions FRAME_ASPECT{6, 5, true};
+constexpr PngOptions FRAME_ASPECT{pc::VGA_PIXEL_BLOCK_DOWN, pc::VGA_PIXEL_BLOCK_ACROSS, true};
 constexpr int MOST_SHOTS_A_SECOND = 100;
 
 std::optional<fs::path> absolute(const std::optional<std::string>& value) {

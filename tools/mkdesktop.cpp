@@ -24,7 +24,8 @@ constexpr int CELL = 8, TILE = 7;  // the well's grid, and a tile inside its cel
 constexpr int WELL_ROWS = 21, WELL_COLUMNS = 11;
 constexpr int ICON = 2 * CELL;  // two by two cells
 constexpr int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
-constexpr int SCREENSHOT_X = 5, SCREENSHOT_Y = 6;
+// The screenshot's pixels in their 4:3 shape.
+constexpr int SCREENSHOT_X = pc::VGA_PIXEL_BLOCK_ACROSS, SCREENSHOT_Y = pc::VGA_PIXEL_BLOCK_DOWN;
 
 struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
