@@ -85,7 +85,7 @@ ReplayHost::~ReplayHost() {
 Result<void> ReplayHost::verdict(const std::vector<DataFile>& filesLeft) {
   const std::string at = "diverges at poll " + std::to_string(polls_) + ": ";
   if (endedByViewer_) return {};
-  if (!problem_.empty()) return failureOf(problem_);
+  if (!outcome_) return outcome_;
   if (peek() != nullptr) return failureOf(at + "the program ends where the recording goes on");
   if (!recording_.end) {
     return failureOf("cut short after poll " + std::to_string(polls_) + ", and played to there");
@@ -119,18 +119,19 @@ void ReplayHost::advance() {
 
 const Event& ReplayHost::take(Take take) {
   const Event* next = peek();
-  if (next == nullptr) stop({});
+  if (next == nullptr) stop();
   if (next->take != take) {
-    stop("diverges at poll " + std::to_string(polls_) + ": the program " +
-         whatTheProgramDoes(take) + " where the recording has " + whatTheRecordingHas(next->take));
+    stop(failureOf("diverges at poll " + std::to_string(polls_) + ": the program " +
+                   whatTheProgramDoes(take) + " where the recording has " +
+                   whatTheRecordingHas(next->take)));
   }
   advance();
   return *next;
 }
 
-void ReplayHost::stop(std::string problem) {
+void ReplayHost::stop(Result<void> outcome) {
   stopped_ = true;
-  problem_ = std::move(problem);
+  outcome_ = std::move(outcome);
   throw ReplayStop{};
 }
 
@@ -146,11 +147,13 @@ void ReplayHost::poll() {
     for (const Event* next = peek(); next != nullptr && next->take == Take::KEY; next = peek()) {
       const std::string at = "diverges at poll " + std::to_string(polls_) + ": ";
       if (pixels_ == nullptr || frameHash32(pixels_) != next->frameHash) {
-        stop(at + "the screen differs from the recorded one where a key was taken");
+        stop(failureOf(at + "the screen differs from the recorded one where a key was taken"));
       }
       const Keystroke key{static_cast<std::uint8_t>(next->value),
                           static_cast<std::uint8_t>(next->value >> 8)};
-      if (!keys_.push(key)) stop(at + "the key buffer is full where the recording took a key");
+      if (!keys_.push(key)) {
+        stop(failureOf(at + "the key buffer is full where the recording took a key"));
+      }
       advance();
     }
   }
@@ -220,8 +223,8 @@ void ReplayHost::lock() {
   while (ticks_ < target) {
     if (handler_ == nullptr) {
       device.unlock();
-      stop("diverges at poll " + std::to_string(polls_) +
-           ": the recording has music ticks where the music timer is off");
+      stop(failureOf("diverges at poll " + std::to_string(polls_) +
+                     ": the recording has music ticks where the music timer is off"));
     }
     ++ticks_;
     stamp_ = std::max(stamp_, deviceTickOf(ticks_));
@@ -292,7 +295,7 @@ void ReplayHost::viewerKeys() {
   }
   if (inner_.quitRequested() || key.character == ESCAPE_CHARACTER) {
     endedByViewer_ = true;
-    stop({});
+    stop();
   }
 }
 

@@ -66,7 +66,8 @@ class ReplayHost final : public Host, public ToneDevice {
   void advance();
   // The next event, which must be of this kind; else the replay stops.
   const Event& take(Take take);
-  [[noreturn]] void stop(std::string problem);
+  // Stops the replay: at the end of the recording, or where it went wrong.
+  [[noreturn]] void stop(Result<void> outcome = {});
   // Paced: the viewer's keys and the window, then sleeps until `due`.
   void waitUntil(Clock::time_point due);
   void viewerKeys();
@@ -92,7 +93,7 @@ class ReplayHost final : public Host, public ToneDevice {
   bool quit_ = false;
   bool stopped_ = false;
   bool endedByViewer_ = false;
-  std::string problem_;
+  Result<void> outcome_;  // where a stop found the replay going another way
 
   TickHandler handler_ = nullptr;
   std::uint64_t ticks_ = 0;  // music ticks run
