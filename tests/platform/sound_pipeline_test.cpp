@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "platform/sound/speaker_stream.h"
@@ -140,21 +141,29 @@ TEST_F(SpeakerOutput, BombTuneNotesHaveTheirPitches) {
   EXPECT_LT(longestQuiet, 10);
 }
 
-TEST_F(SpeakerOutput, HighNotesDoNotAlias) {
-  // The chain tune's top note and the player's top note, held: whatever comes
-  // out below 5 kHz would be folded-back harmonics.
-  for (const char* tune : {"ml t120 l2 o6 a", "ml t120 l2 n84"}) {
-    host.events.clear();
-    const std::vector<float> out = play(tune);
-    const std::size_t from = 4800, count = 16384;
-    const double note = 1193182.0 / host.events[1].divisor;
-    const double fundamental = energyAt(out, from, count, note);
-    double below = 0;
-    for (double hz = 100; hz < 5000; hz += 25)
-      below = std::max(below, energyAt(out, from, count, hz));
-    EXPECT_LT(below, fundamental * 1e-6) << tune;  // 60 dB down
-  }
+struct HighNoteCase {
+  const char* name;
+  const char* tune;
+};
+
+class HighNoteTest : public SpeakerOutput, public ::testing::WithParamInterface<HighNoteCase> {};
+
+// Held, whatever of the note comes out below 5 kHz would be folded-back harmonics.
+TEST_P(HighNoteTest, HighNotesDoNotAlias) {
+  const std::vector<float> out = play(GetParam().tune);
+  const std::size_t from = 4800, count = 16384;
+  const double note = 1193182.0 / host.events[1].divisor;
+  const double fundamental = energyAt(out, from, count, note);
+  double below = 0;
+  for (double hz = 100; hz < 5000; hz += 25)
+    below = std::max(below, energyAt(out, from, count, hz));
+  EXPECT_LT(below, fundamental * 1e-6);  // 60 dB down
 }
+
+INSTANTIATE_TEST_SUITE_P(Notes, HighNoteTest,
+                         ::testing::Values(HighNoteCase{"TheChainTunesTopNote", "ml t120 l2 o6 a"},
+                                           HighNoteCase{"ThePlayersTopNote", "ml t120 l2 n84"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpeakerOutput, RestsAndGapsAreSilent) {
   // The gate stays open through a long rest at divisor 18.
