@@ -4,8 +4,11 @@
 # it (after ./scripts/test.sh has built build/) when a deliberate change of the
 # game's rules makes the fixtures diverge, and commit what it writes. Each game
 # is new (the clock seeds the random numbers), so the files differ each time.
+# With names, it records only those fixtures: record-fixtures.sh [NAME...]
 set -euo pipefail
-REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
+# The player that reads the well runs on Debian's own Python, standard library only.
+install_missing xvfb xdotool imagemagick python3
 BINARY="$(realpath "${KELMORAN_BINARY:-$REPO/build/kelmoran}")"
 OUT="$REPO/tests/e2e/recordings"
 
@@ -65,18 +68,28 @@ play_until_prompt() {
 
 # record NAME PLAYER: records a run in which the function PLAYER plays, then
 # Escape ends the program; keeps NAME.kmr, the table it left (NAME.hi.dat) and
-# the hash its headless replay prints (NAME.hash).
+# the hash its headless replay prints (NAME.hash). A game that PLAYER fails
+# (its goal not reached) is played again, up to three times.
 record() {
-  local name="$1" player="$2" dir="$work/$1"
-  mkdir "$dir"
-  cp "$REPO/data/klmoran.bin" "$dir/"
-  low_table >"$dir/hi.dat"
-  (cd "$dir" && exec env SDL_AUDIODRIVER=dummy "$BINARY" --record "$dir/$name.kmr") &
-  game_pid=$!
-  window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
-    fail "$name: no window"
-  xdotool windowfocus --sync "$window"
-  "$player"
+  local name="$1" player="$2" dir="$work/$1" attempt
+  if [ "${#wanted[@]}" -gt 0 ] && [[ " ${wanted[*]} " != *" $name "* ]]; then return 0; fi
+  for attempt in 1 2 3; do
+    rm -rf "$dir"
+    mkdir "$dir"
+    cp "$REPO/data/klmoran.bin" "$dir/"
+    low_table >"$dir/hi.dat"
+    (cd "$dir" && exec env SDL_AUDIODRIVER=dummy "$BINARY" --record "$dir/$name.kmr") &
+    game_pid=$!
+    window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
+      fail "$name: no window"
+    xdotool windowfocus --sync "$window"
+    "$player" && break
+    kill "$game_pid"
+    wait "$game_pid" || true
+    game_pid=""
+    [ "$attempt" -lt 3 ] || fail "$name: the player did not reach its goal in three games"
+    echo "record-fixtures: $name: game $attempt failed, playing another"
+  done
   sleep 2
   for _ in $(seq 60); do
     kill -0 "$game_pid" 2>/dev/null || break
@@ -112,5 +125,31 @@ spread_the_pieces() {
   xdotool key Return
 }
 
+# Plays with scripts/fixture_player.py (GOAL...) and types NAME when the game
+# has ended: play_by_sight NAME GOAL...
+play_by_sight() {
+  local name="$1" _
+  shift
+  xdotool key space
+  /usr/bin/python3 "$REPO/scripts/fixture_player.py" "$window" "$@" || return 1
+  for _ in $(seq 40); do
+    prompt_shown && break
+    sleep 0.25
+  done
+  prompt_shown || fail "no name prompt after the game"
+  xdotool type --delay 80 "$name"
+  xdotool key Return
+}
+
+# Clears groups until level 3 and plays a few pieces there.
+to_level_three() { play_by_sight "Chains" level 3; }
+
+# Plays until a stone piece and a bomb have landed (the bomb on a stone when
+# there is one).
+bombs_and_stones() { play_by_sight "Bombs" bombs-stones; }
+
+wanted=("$@")
 record fill-the-well fill_the_well
 record spread-the-pieces spread_the_pieces
+record to-level-three to_level_three
+record bombs-and-stones bombs_and_stones
