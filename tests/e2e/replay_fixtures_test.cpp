@@ -31,7 +31,8 @@ TEST_P(RecordedGame, ReplaysToItsScreenAndTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RecordedGame,
-                         ::testing::Values("fill-the-well", "spread-the-pieces"),
+                         ::testing::Values("fill-the-well", "spread-the-pieces", "to-level-three",
+                                           "bombs-and-stones"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::erase(name, '-');
