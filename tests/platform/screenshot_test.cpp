@@ -104,8 +104,7 @@ TEST_F(ScreenshotTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoFile) {
   fs::create_directories(dir / "Kelmoran");
   fs::permissions(dir / "Kelmoran", fs::perms::owner_read | fs::perms::owner_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
-  const std::string error = inChild([&] {
-    if (!becomeNobodyIfRoot()) return std::string("cannot drop privileges");
+  const std::string error = inChildAsNobody([&] {
     const auto shot = shoot();
     return !shot ? shot.failure().message : "written to " + shot->shown.string();
   });

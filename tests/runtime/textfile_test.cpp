@@ -250,10 +250,7 @@ TEST_F(TextFileTest, AReadThatTheSystemRefusesIsPathFileAccessError) {
 
 // The access checks mean nothing to root, so they run as nobody.
 std::string asNobody(const std::function<std::string()>& call) {
-  return inChild([&] {
-    if (!becomeNobodyIfRoot()) return std::string("cannot drop privileges");
-    return errorOf([&] { call(); });
-  });
+  return inChildAsNobody([&] { return errorOf([&] { call(); }); });
 }
 
 TEST_F(TextFileTest, RefusedAccessKeepsTheOldFile) {
@@ -334,10 +331,7 @@ TEST_P(RewritePlacementTest, KeepsModeOwnerGroupAndLinks) {
   ASSERT_EQ(chmod(directory.c_str(), c.directoryMode), 0);
 
   const std::string message = inChild([&] {
-    if (c.byNobody &&
-        (setresgid(NOBODY, NOBODY, NOBODY) != 0 || setresuid(NOBODY, NOBODY, NOBODY) != 0)) {
-      return std::string("cannot drop privileges");
-    }
+    if (c.byNobody && !becomeNobody()) return std::string("cannot drop privileges");
     return errorOf([&] {
       openForWriting(table);
       writeText("new");

@@ -31,9 +31,23 @@ inline std::string inChild(const std::function<std::string()>& call) {
   return result;
 }
 
+// Inside a child: this process becomes nobody; false when it cannot.
+inline bool becomeNobody() {
+  return setresgid(NOBODY, NOBODY, NOBODY) == 0 && setresuid(NOBODY, NOBODY, NOBODY) == 0;
+}
+
 // Inside a child: root becomes nobody, anyone else stays who they are. False
 // when the privileges cannot be dropped.
 inline bool becomeNobodyIfRoot() {
-  return geteuid() != 0 ||
-         (setresgid(NOBODY, NOBODY, NOBODY) == 0 && setresuid(NOBODY, NOBODY, NOBODY) == 0);
+  return geteuid() != 0 || becomeNobody();
+}
+
+// The text that call returns in a child process that runs as nobody where the
+// test runs as root, for access checks that mean nothing to root; "cannot drop
+// privileges" when it cannot.
+inline std::string inChildAsNobody(const std::function<std::string()>& call) {
+  return inChild([&] {
+    if (!becomeNobodyIfRoot()) return std::string("cannot drop privileges");
+    return call();
+  });
 }
