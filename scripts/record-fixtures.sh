@@ -83,7 +83,9 @@ record() {
     window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
       fail "$name: no window"
     xdotool windowfocus --sync "$window"
-    "$player" && break
+    # A subshell of its own, where a failed step still ends the player.
+    "$player" &
+    if wait "$!"; then break; fi
     kill "$game_pid"
     wait "$game_pid" || true
     game_pid=""
