@@ -49,6 +49,14 @@ start_xvfb() {
   fail "Xvfb did not start"
 }
 
+# A full table of ten entries of 1 point each, which every game enters.
+low_table() {
+  local name
+  for name in Ada Ben Cleo Dan Eve Finn Gail Hal Iris Joe; do
+    printf '%-20s1 00001\r\n' "$name"
+  done >"$scratch/run/hi.dat"
+}
+
 # The program's environment: no sound device, settings of its own (in
 # $scratch/config/kelmoran/kelmoran.conf), and the libraries that
 # KELMORAN_TEST_PRELOAD names preloaded (see scripts/test.sh).

@@ -6,9 +6,7 @@
 source "$(dirname "$0")/window_common.bash"
 
 start_xvfb
-for name in Ada Ben Cleo Dan Eve Finn Gail Hal Iris Joe; do
-  printf '%-20s1 00001\r\n' "$name"
-done >"$scratch/run/hi.dat"
+low_table
 start_game
 xdotool key space
 /usr/bin/python3 "$SOURCE/scripts/fixture_player.py" "$window" level 2 2>"$scratch/player.log" ||
