@@ -28,10 +28,12 @@ cp "$SOURCE/data/klmoran.bin" "$SOURCE/data/hi.dat" "$scratch/run/"
 
 # Xvfb picks a free display and writes its number to fd 3. Servers starting at
 # the same moment can race for one number and the loser exits, so it is
-# started again.
+# started again. Without -noreset the server resets whenever its last client
+# leaves (an xdotool call, a program that ended), and a program that connects
+# during the reset is refused: SDL then falls back to no display at all.
 start_xvfb() {
   for _ in $(seq 5); do
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" \
       >"$scratch/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
@@ -75,6 +77,7 @@ find_window() {
     if [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null; then return 0; fi
     sleep 0.2
   done
+  kill -0 "$game_pid" 2>/dev/null || fail "the program ended before its window appeared"
   fail "no window appeared, or it could not take the focus"
 }
 
