@@ -191,6 +191,12 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return sdlFailure("cannot start SDL video");
   }
+  // With no display to reach, SDL settles for a driver that shows nothing, and
+  // the game would run where nobody sees it; that is only wanted on request.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && SDL_GetHint("SDL_VIDEODRIVER") == nullptr) {
+    return failureOf("cannot start SDL video: no display to show the window on");
+  }
   installStopSignals();
 
   // The picture's own shape: 4:3, or 320 x 200 with square pixels.
