@@ -5,7 +5,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
 WEB_BUILD="$REPO/build-web"
-install_missing emscripten g++ cmake ninja-build zlib1g-dev console-setup-linux python3
+install_missing emscripten g++ cmake ninja-build zlib1g-dev console-setup-linux python3 \
+  pkg-config libsdl2-dev libpng-dev libinih-dev
 # Debian's emscripten finds its node modules there, whichever node runs it.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
@@ -24,13 +25,18 @@ if mkfont_stale; then
   as_owner g++ -std=c++20 -O2 -Wall -Wextra -Werror -I "$REPO" -o "$WEB_BUILD/mkfont" \
     "$REPO/tools/mkfont.cpp" -lz
 fi
+# The site's icons are the desktop's, drawn from a headless shot of the native
+# program.
+NATIVE_BUILD="$WEB_BUILD/native"
+as_owner cmake -S "$REPO" -B "$NATIVE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKELMORAN_TESTS=OFF -DKELMORAN_BENCH=OFF >/dev/null
+as_owner cmake --build "$NATIVE_BUILD" --target desktop_images
 as_owner emcmake cmake -S "$REPO" -B "$WEB_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKELMORAN_MKFONT="$WEB_BUILD/mkfont" >/dev/null
+  -DKELMORAN_MKFONT="$WEB_BUILD/mkfont" -DKELMORAN_DESKTOP_IMAGES="$NATIVE_BUILD/desktop" >/dev/null
 as_owner cmake --build "$WEB_BUILD"
 
 if [ "${1:-}" = "--build" ]; then
   exit 0
 fi
 echo "Serving the game on http://127.0.0.1:8080/ (Ctrl-C ends)"
-cd "$WEB_BUILD/site"
-exec python3 -m http.server 8080 --bind 127.0.0.1
+exec python3 "$REPO/scripts/serve_site.py" "$WEB_BUILD/site" 8080

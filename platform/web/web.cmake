@@ -14,6 +14,11 @@ include_directories(SYSTEM ${WEB_DIR}/compat)
 add_compile_options(-fexceptions)
 
 set(MKFONT ${KELMORAN_MKFONT})
+# The site's icons are the desktop's, drawn by a native build (mkdesktop).
+set(KELMORAN_DESKTOP_IMAGES "" CACHE PATH "The desktop images of a native build")
+if(NOT EXISTS "${KELMORAN_DESKTOP_IMAGES}/icon-256.png")
+  message(FATAL_ERROR "The browser build needs KELMORAN_DESKTOP_IMAGES, a native build's desktop/")
+endif()
 
 # The program as kelmoran.js and kelmoran.wasm, and the site around it.
 function(add_web_site program)
@@ -38,17 +43,18 @@ function(add_web_site program)
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/klmoran.bin@/data/klmoran.bin"
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/hi.dat@/data/hi.dat")
 
-  # The site: the page, its icon and the program.
+  # The site: the page, its manifest, service worker and icons, and the program.
   set(SITE ${CMAKE_BINARY_DIR}/site)
-  set(SITE_FILES ${SITE}/index.html ${SITE}/favicon.svg ${SITE}/${program}.js
-      ${SITE}/${program}.wasm)
+  set(SITE_SOURCES ${WEB_DIR}/index.html ${WEB_DIR}/service-worker.js
+      ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${WEB_DIR}/site.cmake
+      ${KELMORAN_DESKTOP_IMAGES}/icon.svg ${KELMORAN_DESKTOP_IMAGES}/icon-48.png
+      ${KELMORAN_DESKTOP_IMAGES}/icon-128.png ${KELMORAN_DESKTOP_IMAGES}/icon-256.png)
   add_custom_command(
-    OUTPUT ${SITE_FILES}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE}
-    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/index.html ${WEB_DIR}/favicon.svg
-            $<TARGET_FILE_DIR:${program}>/${program}.js
-            $<TARGET_FILE_DIR:${program}>/${program}.wasm ${SITE}
-    DEPENDS ${program} ${WEB_DIR}/index.html ${WEB_DIR}/favicon.svg
+    OUTPUT ${SITE}/index.html ${SITE}/service-worker.js ${SITE}/${program}.js
+           ${SITE}/${program}.wasm
+    COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${WEB_DIR} -DPROGRAM_DIR=$<TARGET_FILE_DIR:${program}>
+            -DICON_DIR=${KELMORAN_DESKTOP_IMAGES} -DSITE=${SITE} -P ${WEB_DIR}/site.cmake
+    DEPENDS ${program} ${SITE_SOURCES}
     COMMENT "Assembling the site")
-  add_custom_target(site ALL DEPENDS ${SITE_FILES})
+  add_custom_target(site ALL DEPENDS ${SITE}/index.html)
 endfunction()

@@ -7,14 +7,24 @@ import {extname, join, normalize} from "node:path";
 import puppeteer from "puppeteer-core";
 
 const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-               ".svg": "image/svg+xml"};
+               ".svg": "image/svg+xml", ".png": "image/png",
+               ".webmanifest": "application/manifest+json"};
 const CHROMIUM = "/usr/lib/chromium/chromium";
 
-// Serves the site's files on 127.0.0.1 at a free port; counts the bytes sent.
-export async function serveSite(site) {
+// Serves the site's files on 127.0.0.1 at a free port (or the port given),
+// under the path `under`; counts the bytes sent and notes each path asked for
+// with its query. The site served can be changed (server.site).
+export async function serveSite(site, {under = "/", port = 0} = {}) {
   const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
-    const file = join(site, path === "/" ? "index.html" : path);
+    const url = new URL(request.url, "http://x");
+    server.requests.push(url.pathname + url.search);
+    const path = normalize(decodeURIComponent(url.pathname));
+    if (!path.startsWith(under)) {
+      response.writeHead(404).end();
+      return;
+    }
+    const inside = path.slice(under.length);
+    const file = join(server.site, inside === "" ? "index.html" : inside);
     let body;
     try {
       body = readFileSync(file);
@@ -28,9 +38,17 @@ export async function serveSite(site) {
     response.end(body);
   });
   server.bytesSent = 0;
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  server.url = `http://127.0.0.1:${server.address().port}/`;
+  server.requests = [];
+  server.site = site;
+  await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+  server.url = `http://127.0.0.1:${server.address().port}${under}`;
   return server;
+}
+
+// The server gone, with every connection it held.
+export async function stopServing(server) {
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
 }
 
 export async function launchChromium(extraArgs = []) {
@@ -99,4 +117,3 @@ export async function wellDarkness(page) {
     return dark / all;
   });
 }
-

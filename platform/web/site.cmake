@@ -1,0 +1,22 @@
+# Assembles the site (cmake -P): the page, its manifest, icons, script and
+# program, with the build's version (a hash of everything the site serves)
+# written into the page and the service worker, which cache by it.
+#   cmake -DWEB_DIR=... -DPROGRAM_DIR=... -DICON_DIR=... -DSITE=... -P site.cmake
+set(STATIC_FILES ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${ICON_DIR}/icon.svg
+    ${ICON_DIR}/icon-48.png ${ICON_DIR}/icon-128.png ${ICON_DIR}/icon-256.png
+    ${PROGRAM_DIR}/kelmoran.js ${PROGRAM_DIR}/kelmoran.wasm)
+set(TEMPLATES ${WEB_DIR}/index.html ${WEB_DIR}/service-worker.js)
+set(hashes "")
+foreach(file ${STATIC_FILES} ${TEMPLATES})
+  file(SHA256 ${file} hash)
+  string(APPEND hashes ${hash})
+endforeach()
+string(SHA256 version "${hashes}")
+string(SUBSTRING ${version} 0 16 KELMORAN_SITE_VERSION)
+
+file(MAKE_DIRECTORY ${SITE})
+file(COPY ${STATIC_FILES} DESTINATION ${SITE})
+foreach(template ${TEMPLATES})
+  get_filename_component(name ${template} NAME)
+  configure_file(${template} ${SITE}/${name} @ONLY)
+endforeach()
