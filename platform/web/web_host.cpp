@@ -242,6 +242,8 @@ class WebHost final : public Host, public ToneDevice {
     mustPresent_ = holding_ = false;
     ++framesShown_;
   }
+  // The frame's palette indices, which the page hashes at the end of a replay.
+  const std::uint8_t* pixels() const { return pixels_; }
   void resized() {
     mustPresent_ = true;
     askForFrame();
@@ -356,6 +358,10 @@ EMSCRIPTEN_KEEPALIVE void kelmoran_frame() {
 
 EMSCRIPTEN_KEEPALIVE void kelmoran_resized() {
   if (platform::theHost != nullptr) platform::theHost->resized();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmoran_frame_pixels() {
+  return platform::theHost == nullptr ? nullptr : platform::theHost->pixels();
 }
 
 EMSCRIPTEN_KEEPALIVE void kelmoran_render(float* out, int count) {

@@ -117,3 +117,31 @@ export async function wellDarkness(page) {
     return dark / all;
   });
 }
+
+
+// Ten low scores, so that any game's score enters the table.
+export const LOW_TABLE = Array.from({length: 10}, (_, i) => `Low${i}`.padEnd(20) +
+                                                             `1 0000${9 - i}\r\n`).join("");
+
+// Until the program has started and asks for a key for its sound.
+export async function waitForStart(page) {
+  await page.waitForFunction(() => /press a key/i.test(document.getElementById("notice").textContent),
+                             {timeout: 20000});
+}
+
+// A fresh visit with this table stored: the page started, a game played with
+// one drop, ended, and at the name prompt.
+export async function playToNamePrompt(page, url, table) {
+  await page.goto(url);
+  await page.evaluate((text) => kelmoranStorage.save(
+    {"hi.dat": Uint8Array.from(text, (c) => c.charCodeAt(0))}), table);
+  await page.reload();
+  await waitForStart(page);
+  if (!await eventually(async () => await wellDarkness(page) < 0.5, 5000)) throw new Error("no attract");
+  await page.keyboard.press("Space");
+  if (!await eventually(async () => await wellDarkness(page) > 0.8, 10000)) throw new Error("no game");
+  await page.keyboard.press("Space");
+  await pause(1000);
+  await page.keyboard.press("Escape");
+  await pause(800);
+}

@@ -1,20 +1,26 @@
 // The player's hi.dat in the browser's storage (IndexedDB): a name entered in
 // a real game (the keypad's digits in it, whatever NumLock says) survives a
-// reload, and a write the browser refuses ends with the game's error and
-// leaves the stored table whole.
+// reload, with the recording of that game, and a write the browser refuses
+// ends with the game's error and leaves the stored table whole. The first
+// entry asks the browser to keep the site's storage.
 // Usage: node storage_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
-import {closeChromium, eventually, launchChromium, pause, runCases, serveSite, wellDarkness}
-  from "./browser.mjs";
+import {closeChromium, eventually, launchChromium, LOW_TABLE, playToNamePrompt, runCases,
+  serveSite, waitForStart} from "./browser.mjs";
 
 const site = process.argv[4];
-// Ten low scores, so that any game's score enters the table.
-const LOW_TABLE = Array.from({length: 10}, (_, i) => `Low${i}`.padEnd(20) + `1 0000${9 - i}\r\n`)
-                       .join("");
-
 const server = await serveSite(site);
 const browser = await launchChromium();
 const page = await browser.newPage();
+// The times the page asked the browser to keep its storage.
+await page.evaluateOnNewDocument(() => {
+  window.keepAsked = 0;
+  const persist = navigator.storage.persist.bind(navigator.storage);
+  navigator.storage.persist = () => {
+    window.keepAsked++;
+    return persist();
+  };
+});
 
 // The stored files as latin1 texts.
 function storedFiles() {
@@ -31,28 +37,12 @@ function storedFiles() {
 // Reloads the page, which starts the program.
 async function reloadAndStart() {
   await page.reload();
-  await page.waitForFunction(() => /press a key/i.test(document.getElementById("notice").textContent));
-}
-
-// A fresh visit with this table stored: the page started, a game played with
-// one drop, ended, and at the name prompt.
-async function playToNamePrompt(table) {
-  await page.goto(server.url);
-  await page.evaluate((text) => kelmoranStorage.save(
-    {"hi.dat": Uint8Array.from(text, (c) => c.charCodeAt(0))}), table);
-  await reloadAndStart();
-  assert.ok(await eventually(async () => await wellDarkness(page) < 0.5, 5000), "no attract");
-  await page.keyboard.press("Space");
-  assert.ok(await eventually(async () => await wellDarkness(page) > 0.8, 10000), "no game");
-  await page.keyboard.press("Space");
-  await pause(1000);
-  await page.keyboard.press("Escape");
-  await pause(800);
+  await waitForStart(page);
 }
 
 const failed = await runCases([
   ["a name entered after a game is stored, and is there after a reload", async () => {
-    await playToNamePrompt(LOW_TABLE);
+    await playToNamePrompt(page, server.url, LOW_TABLE);
     await page.keyboard.type("Tester");
     // The keypad's digits, with NumLock off (the key says ArrowLeft) and on.
     const session = await page.createCDPSession();
@@ -64,18 +54,24 @@ const failed = await runCases([
       }
     }
     await session.detach();
+    assert.equal(await page.evaluate(() => keepAsked), 0, "asked to keep before an entry");
     await page.keyboard.press("Enter");
     assert.ok(await eventually(async () => /^Tester42 {12}1 /.test((await storedFiles())["hi.dat"]),
                                5000), "the new table was not stored");
-    assert.deepEqual(Object.keys(await storedFiles()), ["hi.dat"]);
+    // The table and the recording of its new entry's game, never the picture.
+    assert.ok(await eventually(async () => Object.keys(await storedFiles()).sort().join() ===
+                                           "hi.dat,hi.dat.1.kmr", 5000),
+              `stored: ${Object.keys(await storedFiles())}`);
+    assert.equal(await page.evaluate(() => keepAsked), 1, "not asked to keep the scores");
     await reloadAndStart();
     assert.ok(await eventually(() => page.evaluate(
       () => FS.analyzePath("/play/hi.dat").exists &&
-            String.fromCharCode(...FS.readFile("/play/hi.dat")).startsWith("Tester42")), 5000),
-              "the game did not read the stored table");
+            String.fromCharCode(...FS.readFile("/play/hi.dat")).startsWith("Tester42") &&
+            FS.analyzePath("/play/hi.dat.1.kmr").exists), 5000),
+              "the game did not read the stored table and recording");
   }],
   ["a write the browser refuses gives Disk full and keeps the stored table", async () => {
-    await playToNamePrompt(LOW_TABLE);
+    await playToNamePrompt(page, server.url, LOW_TABLE);
     await page.evaluate(() => {
       IDBObjectStore.prototype.put = () => {
         throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
