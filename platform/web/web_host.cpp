@@ -242,6 +242,14 @@ class WebHost final : public Host, public ToneDevice {
     mustPresent_ = holding_ = false;
     ++framesShown_;
   }
+  // The sound's level from the page's settings, and back to them after a sound key.
+  void setSound(int volume, bool muted) {
+    volume_ = std::clamp(volume, 0, sound::MAX_VOLUME);
+    muted_ = muted;
+    stream_.setLevel(sound::volumeGain(volume_), muted_);
+  }
+  int volume() const { return volume_; }
+  bool muted() const { return muted_; }
   // The frame's palette indices, which the page hashes at the end of a replay.
   const std::uint8_t* pixels() const { return pixels_; }
   void resized() {
@@ -362,6 +370,16 @@ EMSCRIPTEN_KEEPALIVE void kelmoran_resized() {
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmoran_frame_pixels() {
   return platform::theHost == nullptr ? nullptr : platform::theHost->pixels();
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmoran_set_sound(int volume, int muted) {
+  if (platform::theHost != nullptr) platform::theHost->setSound(volume, muted != 0);
+}
+
+// The volume, plus 256 when the sound is muted; -1 before the host is open.
+EMSCRIPTEN_KEEPALIVE int kelmoran_sound() {
+  if (platform::theHost == nullptr) return -1;
+  return platform::theHost->volume() + (platform::theHost->muted() ? 256 : 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void kelmoran_render(float* out, int count) {

@@ -125,8 +125,9 @@ export const LOW_TABLE = Array.from({length: 10}, (_, i) => `Low${i}`.padEnd(20)
 
 // Until the program has started and asks for a key for its sound.
 export async function waitForStart(page) {
-  await page.waitForFunction(() => /press a key/i.test(document.getElementById("notice").textContent),
-                             {timeout: 20000});
+  await page.waitForFunction(
+    () => started && /press a key/i.test(document.getElementById("notice").textContent),
+    {timeout: 20000});
 }
 
 // A fresh visit with this table stored: the page started, a game played with
