@@ -64,17 +64,24 @@ async function measureBrowser() {
   const server = await serveSite(site);
   const browser = await launchChromium();
   const firstFrames = [];
-  let bytes = 0;
+  let firstBytes = 0, bytes = 0;
   for (let visit = 0; visit < 5; visit++) {
     const page = await browser.newPage();
     server.bytesSent = 0;
     await page.goto(server.url, {waitUntil: "load"});
     await page.waitForFunction(() => window.kelmoranFirstFrame !== undefined);
     firstFrames.push(await page.evaluate(() => window.kelmoranFirstFrame));
+    // The first visit with what the service worker fetches to cache the build.
+    if (visit === 0) {
+      await page.waitForFunction(async () => navigator.serviceWorker.controller !== null &&
+                                              (await caches.keys()).length > 0);
+      firstBytes = server.bytesSent;
+    }
     bytes = server.bytesSent;
     await page.close();
   }
-  console.log(`page and all it loads: ${bytes} bytes`);
+  console.log(`first visit, the page, all it loads and the offline copy: ${firstBytes} bytes`);
+  console.log(`a later visit: ${bytes} bytes`);
   console.log(`navigation to first picture: median ${median(firstFrames).toFixed(0)} ms ` +
               `of ${firstFrames.map((t) => t.toFixed(0)).join(", ")}`);
 

@@ -1,5 +1,6 @@
 // Shared by the browser tests: the site on a loopback port of our own, and
 // Debian's Chromium, headless, on a fresh profile, driven through puppeteer-core.
+import {createHash} from "node:crypto";
 import {createServer} from "node:http";
 import {mkdtempSync, readFileSync, rmSync} from "node:fs";
 import {tmpdir} from "node:os";
@@ -10,10 +11,13 @@ const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "applica
                ".svg": "image/svg+xml", ".png": "image/png",
                ".webmanifest": "application/manifest+json"};
 const CHROMIUM = "/usr/lib/chromium/chromium";
+const FOR_A_YEAR = "public, max-age=31536000, immutable";
 
 // Serves the site's files on 127.0.0.1 at a free port (or the port given),
-// under the path `under`; counts the bytes sent and notes each path asked for
-// with its query. The site served can be changed (server.site).
+// under the path `under`, as scripts/serve_site.py does: a file asked for
+// with its build's version cached for a year, everything else revalidated
+// (by its ETag, a hash of its bytes). Counts the bytes sent and notes each
+// path asked for with its query. The site served can be changed (server.site).
 export async function serveSite(site, {under = "/", port = 0} = {}) {
   const server = createServer((request, response) => {
     const url = new URL(request.url, "http://x");
@@ -32,9 +36,16 @@ export async function serveSite(site, {under = "/", port = 0} = {}) {
       response.writeHead(404).end();
       return;
     }
+    const tag = `"${createHash("sha256").update(body).digest("hex").slice(0, 32)}"`;
+    const headers = {"Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
+                     "Cache-Control": url.searchParams.has("v") ? FOR_A_YEAR : "no-cache",
+                     "ETag": tag};
+    if (request.headers["if-none-match"] === tag) {
+      response.writeHead(304, headers).end();
+      return;
+    }
     server.bytesSent += body.length;
-    response.writeHead(200, {"Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
-                             "Cache-Control": "no-store"});
+    response.writeHead(200, headers);
     response.end(body);
   });
   server.bytesSent = 0;
