@@ -60,12 +60,25 @@ constexpr PixelFormat CANVAS_FORMAT{0, 8, 16};
 
 constexpr int MODIFIER_SHIFT = 1, MODIFIER_CTRL = 2, MODIFIER_ALT = 4, MODIFIER_LEFT_ALT = 8;
 
+class WebHost;
+// The open host, which the page's calls reach; none once it has gone.
+WebHost* theHost = nullptr;
+// The program's frame, which outlives the host (a replay's last screen is
+// hashed after its host has gone).
+const std::uint8_t* attachedFrame = nullptr;
+
 class WebHost final : public Host, public ToneDevice {
  public:
   WebHost() { lastYield_ = kelmoran_monotonic_microseconds(); }
+  ~WebHost() override {
+    if (theHost == this) theHost = nullptr;
+  }
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
 
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override {
     pixels_ = pixels;
+    attachedFrame = pixels;
     pixelTable_ = pixelTable(*palette, CANVAS_FORMAT);
     mustPresent_ = true;
   }
@@ -250,8 +263,6 @@ class WebHost final : public Host, public ToneDevice {
   }
   int volume() const { return volume_; }
   bool muted() const { return muted_; }
-  // The frame's palette indices, which the page hashes at the end of a replay.
-  const std::uint8_t* pixels() const { return pixels_; }
   void resized() {
     mustPresent_ = true;
     askForFrame();
@@ -334,8 +345,6 @@ class WebHost final : public Host, public ToneDevice {
   std::int64_t clockSamples_ = 0;
 };
 
-WebHost* theHost = nullptr;
-
 }  // namespace
 
 std::unique_ptr<Host> openWebHost() {
@@ -368,8 +377,9 @@ EMSCRIPTEN_KEEPALIVE void kelmoran_resized() {
   if (platform::theHost != nullptr) platform::theHost->resized();
 }
 
+// The frame's palette indices, which the page hashes at the end of a replay.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelmoran_frame_pixels() {
-  return platform::theHost == nullptr ? nullptr : platform::theHost->pixels();
+  return platform::attachedFrame;
 }
 
 EMSCRIPTEN_KEEPALIVE void kelmoran_set_sound(int volume, int muted) {
@@ -382,7 +392,12 @@ EMSCRIPTEN_KEEPALIVE int kelmoran_sound() {
   return platform::theHost->volume() + (platform::theHost->muted() ? 256 : 0);
 }
 
+// Silence once the program and its host have gone.
 EMSCRIPTEN_KEEPALIVE void kelmoran_render(float* out, int count) {
-  if (platform::theHost != nullptr) platform::theHost->render(out, static_cast<std::size_t>(count));
+  if (platform::theHost != nullptr) {
+    platform::theHost->render(out, static_cast<std::size_t>(count));
+  } else {
+    std::fill(out, out + count, 0.0f);
+  }
 }
 }

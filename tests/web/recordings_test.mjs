@@ -1,7 +1,7 @@
-// Recordings between the window and the page, one format both ways: a game
-// that the window recorded, dropped onto the page, plays there at its pace to
-// the recorded last screen and table, pausable; and the recording that the
-// page keeps of a game in its table replays natively.
+// Recordings between the window and the page, one format both ways: the
+// games that the window recorded, dropped onto the page, play there at their
+// pace to the recorded last screen and table, pausable; and the recording
+// that the page keeps of a game in its table replays natively.
 // Usage: node recordings_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
@@ -24,7 +24,7 @@ const session = await page.createCDPSession();
 await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
 
 // The page started afresh, and these bytes dropped onto it as a file.
-async function drop(bytes) {
+async function drop(page, bytes) {
   await page.goto(server.url);
   await waitForStart(page);
   const reloaded = page.waitForNavigation();
@@ -37,7 +37,7 @@ async function drop(bytes) {
   await page.waitForFunction(() => !document.getElementById("marker").hidden);
 }
 
-async function replayEnd(milliseconds) {
+async function replayEnd(page, milliseconds) {
   await page.waitForFunction(() => window.kelmoranReplayEnd !== undefined,
                              {timeout: milliseconds});
   return page.evaluate(() => ({...window.kelmoranReplayEnd,
@@ -45,30 +45,48 @@ async function replayEnd(milliseconds) {
 }
 
 const canvasPicture = () => page.$eval("#screen", (canvas) => canvas.toDataURL());
+const FIXTURES = ["fill-the-well", "spread-the-pieces", "to-level-three", "bombs-and-stones"];
+
+// The replay's end against the fixture's final screen; its verdict covers
+// the final hi.dat too.
+function assertRecordedEnd(end, name) {
+  assert.equal(end.hash, readFileSync(fixture(`${name}.hash`), "latin1").trim(), name);
+  assert.equal(end.verdict, "played as recorded", name);
+  assert.ok(end.card.includes(end.hash), end.card);
+}
 
 const failed = await runCases([
-  ["a window recording dropped onto the page ends on its recorded screen and table", async () => {
-    await drop(readFileSync(fixture("fill-the-well.kmr")));
-    await pause(3000);
-    // Paused, the picture stands and the replay does not end.
-    await page.keyboard.press("Space");
-    await pause(300);
-    const held = await canvasPicture();
-    await pause(1500);
-    assert.equal(await canvasPicture(), held, "the paused replay went on");
-    await page.keyboard.press("Space");
-    const end = await replayEnd(60000);
-    assert.equal(end.hash, readFileSync(fixture("fill-the-well.hash"), "latin1").trim());
-    // The verdict of a replay covers the final hi.dat too.
-    assert.equal(end.verdict, "played as recorded");
-    assert.ok(end.card.includes(end.hash), end.card);
-    assert.ok(await page.$eval("#marker", (marker) => !marker.hidden));
-  }],
+  ["each window recording dropped onto the page ends on its recorded screen and table",
+   async () => {
+     // At their recorded pace, so at once, each but the first in a browser of its own.
+     const others = await Promise.all(FIXTURES.slice(1).map(async (name) => {
+       const browser = await launchChromium();
+       const page = await browser.newPage();
+       await drop(page, readFileSync(fixture(`${name}.kmr`)));
+       return {name, browser, page};
+     }));
+     try {
+       await drop(page, readFileSync(fixture(`${FIXTURES[0]}.kmr`)));
+       await pause(3000);
+       // Paused, the picture stands and the replay does not end.
+       await page.keyboard.press("Space");
+       await pause(300);
+       const held = await canvasPicture();
+       await pause(1500);
+       assert.equal(await canvasPicture(), held, "the paused replay went on");
+       await page.keyboard.press("Space");
+       assertRecordedEnd(await replayEnd(page, 60000), FIXTURES[0]);
+       assert.ok(await page.$eval("#marker", (marker) => !marker.hidden));
+       for (const other of others) assertRecordedEnd(await replayEnd(other.page, 60000), other.name);
+     } finally {
+       for (const other of others) await closeChromium(other.browser);
+     }
+   }],
   ["Escape leaves a replay, and the card says so", async () => {
-    await drop(readFileSync(fixture("to-level-three.kmr")));
+    await drop(page, readFileSync(fixture("to-level-three.kmr")));
     await pause(1500);
     await page.keyboard.press("Escape");
-    assert.equal((await replayEnd(10000)).verdict, "left by the viewer");
+    assert.equal((await replayEnd(page, 10000)).verdict, "left by the viewer");
   }],
   ["a file that is no recording gets the program's verdict on the card", async () => {
     const cases = [
@@ -90,7 +108,7 @@ const failed = await runCases([
       const reloaded = page.waitForNavigation();
       await (await page.$("#watch-file")).uploadFile(path);
       await reloaded;
-      const end = await replayEnd(10000);
+      const end = await replayEnd(page, 10000);
       assert.ok(end.verdict.startsWith(message), `${expected}: ${end.verdict} / ${message}`);
     }
   }],
