@@ -23,9 +23,10 @@ const page = await browser.newPage();
 const session = await page.createCDPSession();
 await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
 
-// The page started afresh, and these bytes dropped onto it as a file.
-async function drop(page, bytes) {
-  await page.goto(server.url);
+// The page started afresh (with this query), and these bytes dropped onto it
+// as a file.
+async function drop(page, bytes, query = "") {
+  await page.goto(server.url + query);
   await waitForStart(page);
   const reloaded = page.waitForNavigation();
   await page.evaluate((text) => {
@@ -66,7 +67,9 @@ const failed = await runCases([
        return {name, browser, page};
      }));
      try {
-       await drop(page, readFileSync(fixture(`${FIXTURES[0]}.kmr`)));
+       // With its sound, which starts with a key that the replay ignores.
+       await drop(page, readFileSync(fixture(`${FIXTURES[0]}.kmr`)), "?capture");
+       await page.keyboard.press("Enter");
        await pause(3000);
        // Paused, the picture stands and the replay does not end.
        await page.keyboard.press("Space");
@@ -77,6 +80,9 @@ const failed = await runCases([
        await page.keyboard.press("Space");
        assertRecordedEnd(await replayEnd(page, 60000), FIXTURES[0]);
        assert.ok(await page.$eval("#marker", (marker) => !marker.hidden));
+       const loudest = await page.evaluate(() => captured.reduce(
+         (m, chunk) => chunk.reduce((n, v) => Math.max(n, Math.abs(v)), m), 0));
+       assert.ok(loudest > 0.02, `the replay was silent (${loudest})`);
        for (const other of others) assertRecordedEnd(await replayEnd(other.page, 60000), other.name);
      } finally {
        for (const other of others) await closeChromium(other.browser);
