@@ -1,6 +1,7 @@
 // The page as an installed app, served from a sub-path of a static host: the
 // browser finds it installable with the desktop's icons, a visit leaves it
-// playable with the server gone, and the next build replaces it whole.
+// playable (and its table files checked) with the server gone, and the next
+// build replaces it whole.
 // Usage: node app_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
 import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from "node:fs";
@@ -98,6 +99,13 @@ const failed = await runCases([
     const now = await visit();
     assert.equal(now.version, version);
     assert.deepEqual(now.loaded, [`kelmoran.js?v=${version}`, `kelmoran.wasm?v=${version}`]);
+    // A table loaded from a file is still checked by the program, in a page of its own.
+    const table = join(scratch, "short.dat");
+    writeFileSync(table, "Only one line\r\n");
+    await (await page.$("#load-scores-file")).uploadFile(table);
+    assert.ok(await eventually(() => page.$eval("#notice", (notice) =>
+      /^short\.dat: Input past end of file in module KELMORAN/.test(notice.textContent)), 20000),
+              await page.$eval("#notice", (notice) => notice.textContent));
   }],
   ["the next build is played at the next visit, whole, and then offline", async () => {
     await serve(second);
