@@ -1,6 +1,7 @@
-// The page's settings panel, by keyboard, mouse and touch, and its settings
-// kept over a reload: the volume (heard in the speaker's samples), the sound
-// turned off by the panel or by Alt+M, and an extra key for a game's key.
+// The page's settings panel, by keyboard, mouse, touch and pad, and its
+// settings kept over a reload: the volume (heard in the speaker's samples),
+// the sound turned off by the panel or by Alt+M, and an extra key for a
+// game's key.
 // Usage: node settings_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
 import {closeChromium, eventually, launchChromium, pause, runCases, serveSite, waitForStart,
@@ -72,6 +73,34 @@ const failed = await runCases([
     await page.reload();
     await waitForStart(page);
     assert.equal(await sound(), 80);
+  }],
+  ["a pad opens the panel, turns the volume down, the sound off, and closes it", async () => {
+    // A stand-in for a pad of the standard mapping: headless Chromium has none.
+    await page.evaluate(() => {
+      window.testPad = {id: "test pad", index: 0, connected: true, mapping: "standard", axes: [],
+                        buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+      navigator.getGamepads = () => [window.testPad];
+      window.dispatchEvent(new Event("gamepadconnected"));
+    });
+    const press = async (button) => {
+      await page.evaluate((b) => { testPad.buttons[b] = {pressed: true, value: 1}; }, button);
+      await pause(150);
+      await page.evaluate((b) => { testPad.buttons[b] = {pressed: false, value: 0}; }, button);
+      await pause(150);
+    };
+    const [A, B, START, DOWN, LEFT] = [0, 1, 9, 13, 14];
+    await press(START);
+    assert.ok(await page.$eval("#settings", (dialog) => dialog.open), "Start did not open it");
+    await press(LEFT);
+    assert.equal(await sound(), 70);
+    await press(DOWN);
+    await press(A);
+    assert.equal(await sound(), 70 + 256);
+    await press(B);
+    assert.ok(await page.$eval("#settings", (dialog) => !dialog.open), "B did not close it");
+    await page.reload();
+    await waitForStart(page);
+    assert.equal(await sound(), 70 + 256);
   }],
   ["an extra key chosen with the mouse starts a game after a reload, and the game waits meanwhile",
    async () => {
