@@ -24,18 +24,38 @@ printf '\0asm' >"$site/kelmoran.wasm"
 echo '"use strict";' >"$site/kelmoran.js"
 cp "$site/kelmoran.js" "$site/service-worker.js"
 
+# The status line and headers of a GET of URL, with the request headers given
+# as NAME:VALUE arguments; errors are answers too.
+fetch() {
+  python3 - "$@" <<'PY'
+import sys, urllib.error, urllib.request
+request = urllib.request.Request(sys.argv[1])
+for header in sys.argv[2:]:
+    name, _, value = header.partition(":")
+    request.add_header(name, value.strip())
+try:
+    response = urllib.request.urlopen(request)
+except urllib.error.HTTPError as error:
+    response = error
+except OSError:
+    sys.exit(1)
+print(f"HTTP/1.0 {response.status}")
+print(str(response.headers).strip())
+PY
+}
+
 # A free port: the kernel's choice for a socket bound to port 0.
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 python3 "$SOURCE/scripts/serve_site.py" "$site" "$port" 2>"$scratch/log" &
 server=$!
 for _ in $(seq 50); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+  fetch "http://127.0.0.1:$port/" >/dev/null && break
   sleep 0.1
 done
 
 # path | Cache-Control | Content-Type
 while IFS='|' read -r path control type; do
-  headers="$(curl -s -D - -o /dev/null "http://127.0.0.1:$port$path" | tr -d '\r')"
+  headers="$(fetch "http://127.0.0.1:$port$path")"
   grep -qi "^HTTP/[0-9.]* 200" <<<"$headers" || fail "$path: $(head -1 <<<"$headers")"
   grep -qix "Cache-Control: $control" <<<"$headers" ||
     fail "$path: $(grep -i '^Cache-Control' <<<"$headers" || echo no Cache-Control), not $control"
@@ -53,9 +73,7 @@ done <<'EOF_CASES'
 EOF_CASES
 
 # A page asked for again with what the browser kept of it is confirmed unchanged.
-modified="$(curl -s -D - -o /dev/null "http://127.0.0.1:$port/" | tr -d '\r' |
-  sed -n 's/^Last-Modified: //Ip')"
-status="$(curl -s -o /dev/null -w '%{http_code}' -H "If-Modified-Since: $modified" \
-  "http://127.0.0.1:$port/")"
+modified="$(fetch "http://127.0.0.1:$port/" | sed -n 's/^Last-Modified: //Ip')"
+status="$(fetch "http://127.0.0.1:$port/" "If-Modified-Since: $modified" | sed -n '1s/^HTTP\/1.0 //p')"
 [ "$status" = 304 ] || fail "a revalidated page gave $status, not 304"
 echo "ok"
