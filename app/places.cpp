@@ -18,13 +18,17 @@ namespace fs = std::filesystem;
 
 constexpr const char* DATA_FILES[] = {"klmoran.bin", "hi.dat"};
 
-// The shipped data, found from where the program is: the installed data
-// directory relative to the installed program, so that a moved prefix or a
-// staged installation (DESTDIR) still finds its data.
-fs::path shippedDataDirectory() {
+// An installed folder, found from where the program is: its place relative
+// to the installed program, so that a moved prefix or a staged installation
+// (DESTDIR) still finds it.
+fs::path besideProgram(const char* relative) {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  return (program.parent_path() / KELMORAN_DATA_FROM_BINARY).lexically_normal();
+  return (program.parent_path() / relative).lexically_normal();
+}
+
+fs::path shippedDataDirectory() {
+  return besideProgram(KELMORAN_DATA_FROM_BINARY);
 }
 
 // An absolute directory named by an environment variable; relative values are
@@ -117,9 +121,8 @@ fs::path settingsFile() {
 }
 
 fs::path windowIcon() {
-  return (shippedDataDirectory() / ".." / "icons" / "hicolor" / "64x64" / "apps" /
-          "io.github.kelmoran.kelmoran.png")
-      .lexically_normal();
+  return besideProgram(KELMORAN_ICONS_FROM_BINARY) / "hicolor" / "64x64" / "apps" /
+         "io.github.kelmoran.kelmoran.png";
 }
 
 void reportDataFile(const std::string& file) {

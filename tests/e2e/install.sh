@@ -22,6 +22,8 @@ root="$scratch/stage/opt/kelmoran"
 # Every file, and nothing else.
 expected="bin/kelmoran
 share/applications/$ID.desktop
+share/doc/kelmoran/FIDELITY.md
+share/doc/kelmoran/README.md
 share/icons/hicolor/128x128/apps/$ID.png
 share/icons/hicolor/16x16/apps/$ID.png
 share/icons/hicolor/256x256/apps/$ID.png
@@ -39,6 +41,7 @@ actual="$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 [ -x "$root/bin/kelmoran" ] || fail "the program is not executable"
 cmp -s "$root/share/kelmoran/hi.dat" "$SOURCE/data/hi.dat" || fail "hi.dat differs"
 cmp -s "$root/share/kelmoran/klmoran.bin" "$SOURCE/data/klmoran.bin" || fail "klmoran.bin differs"
+cmp -s "$root/share/doc/kelmoran/README.md" "$SOURCE/README.md" || fail "README.md differs"
 
 for size in 16 32 48 64 128 256; do
   got="$(identify -format '%m %wx%h' "$root/share/icons/hicolor/${size}x$size/apps/$ID.png")"
@@ -63,6 +66,25 @@ warnings="$(groff -z -ww -man "$root/share/man/man6/kelmoran.6" 2>&1)"
 [ -z "$warnings" ] || fail "man page: $warnings"
 man -l "$root/share/man/man6/kelmoran.6" 2>/dev/null | grep -q -- '--scale' ||
   fail "the man page does not list the options"
+grep -qxF '.I /opt/kelmoran/share/kelmoran/' "$root/share/man/man6/kelmoran.6" ||
+  fail "the man page does not name the installed data folder"
+
+# The menu entry starts the program of its own prefix, by its full path: in
+# quotes where the path holds a character that the entry's rules reserve,
+# with ", `, $ and \ escaped, then \ doubled as in every string of the file,
+# and % doubled as the field codes ask.
+while IFS='|' read -r prefix exec; do
+  rm -rf "$scratch/entry"
+  DESTDIR="$scratch/entry" cmake --install "$BUILD" --prefix "$prefix" >"$scratch/install.log"
+  entry="$scratch/entry$prefix/share/applications/$ID.desktop"
+  grep -qxF "Exec=$exec" "$entry" || fail "prefix $prefix: $(grep '^Exec=' "$entry")"
+  desktop-file-validate "$entry" || fail "desktop-file-validate, prefix $prefix"
+done <<'EOF'
+/opt/kelmoran|/opt/kelmoran/bin/kelmoran
+/opt/my games|"/opt/my games/bin/kelmoran"
+/opt/a$b`c%d|"/opt/a\\$b\\`c%%d/bin/kelmoran"
+EOF
+rm -rf "$scratch/entry"
 
 # The installed program, started in a directory without data files, with a
 # fresh home: it makes the player's data directory from the shipped files,
