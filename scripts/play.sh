@@ -4,9 +4,9 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
-install_missing g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev \
-  console-setup-linux libinih-dev
 # The game alone needs none of the test packages.
+mapfile -t packages < <(control_packages nocheck)
+install_missing "${packages[@]}"
 configure -DKELMORAN_TESTS=OFF -DKELMORAN_BENCH=OFF
 build
 as_owner cmake --install "$BUILD" --prefix "$BUILD/stage" >/dev/null

@@ -1,22 +1,74 @@
-# Shared by play.sh and test.sh: installs missing Debian packages, configures and builds.
+# Shared by the set-up scripts: reads the Debian packages they need from
+# debian/control, installs the missing ones, configures and builds.
 # Sourced, not run.
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$REPO/build"
 
+# The packages of debian/control's Build-Depends, the project's one list, for
+# the build profiles given (nocheck, pkg.kelmoran.web, pkg.kelmoran.package),
+# one a line: build-essential, which every build assumes, then of each entry
+# whose restrictions the profiles meet the first alternative, without its
+# version or architecture. debhelper reads its debhelper-compat entry only
+# unmarked, so that entry counts as marked <!nocheck> <pkg.kelmoran.package>:
+# playing needs no packaging tool.
+control_packages() {
+  awk -v active=" $* " '
+    # A restriction list <a !b ...> holds when each of its terms does.
+    function holds(list, terms, count, i, name) {
+      count = split(list, terms, /[ \t]+/)
+      for (i = 1; i <= count; i++) {
+        if (terms[i] == "") continue
+        name = terms[i]
+        sub(/^!/, "", name)
+        if ((index(active, " " name " ") > 0) == (substr(terms[i], 1, 1) == "!")) return 0
+      }
+      return 1
+    }
+    /^#/ { next }
+    /^[^ \t]/ { inside = /^Build-Depends:/ }
+    inside { sub(/^Build-Depends:/, ""); field = field " " $0 }
+    END {
+      print "build-essential"
+      count = split(field, entries, ",")
+      for (e = 1; e <= count; e++) {
+        entry = entries[e]
+        lists = 0
+        meets = 0
+        while (match(entry, /<[^>]*>/)) {
+          lists++
+          if (holds(substr(entry, RSTART + 1, RLENGTH - 2))) meets = 1
+          entry = substr(entry, 1, RSTART - 1) substr(entry, RSTART + RLENGTH)
+        }
+        if (entry ~ /^[ \t]*debhelper-compat[ (]/) {
+          lists++
+          if (holds("!nocheck") || holds("pkg.kelmoran.package")) meets = 1
+        }
+        if (lists > 0 && !meets) continue
+        sub(/\|.*/, "", entry)
+        gsub(/\([^)]*\)|\[[^]]*\]|:[a-z]+|[ \t]/, "", entry)
+        if (entry != "") print entry
+      }
+    }' "$REPO/debian/control"
+}
+
+# Those of the packages named that are missing: neither installed nor
+# provided by an installed package (debhelper provides debhelper-compat).
 missing_packages() {
-  local package
-  for package in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      printf '%s\n' "$package"
-    fi
-  done
+  printf '%s\n' "$@" | grep -Fxv -f <(dpkg-query -W \
+    -f='${db:Status-Abbrev} ${Package} ${Provides}\n' 2>/dev/null | awk '
+      $1 == "ii" {
+        line = $0
+        gsub(/\([^)]*\)|:[a-z0-9]+/, "", line)
+        count = split(line, names, /[ ,]+/)
+        for (i = 2; i <= count; i++) if (names[i] != "") print names[i]
+      }')
 }
 
 # apt-get as root, or through sudo for a normal user; never asks questions.
 install_missing() {
   local missing
-  mapfile -t missing < <(missing_packages "$@")
+  mapfile -t missing < <(missing_packages "$@" || true)
   if [ "${#missing[@]}" -eq 0 ]; then
     return 0
   fi

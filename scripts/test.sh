@@ -6,10 +6,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
-install_missing g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev libinih-dev \
-  console-setup-linux googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool sox \
-  imagemagick procps x11-utils clang-16 libclang-rt-16-dev llvm strace valgrind nodejs chromium bsdutils \
-  desktop-file-utils appstream libxml2-utils librsvg2-bin groff-base man-db python3
+mapfile -t packages < <(control_packages)
+install_missing "${packages[@]}"
 # Some nodejs packages bring npm themselves.
 command -v npm >/dev/null || install_missing npm
 

@@ -5,8 +5,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
 WEB_BUILD="$REPO/build-web"
-install_missing emscripten g++ cmake ninja-build zlib1g-dev console-setup-linux python3 \
-  pkg-config libsdl2-dev libpng-dev libinih-dev
+mapfile -t packages < <(control_packages nocheck pkg.kelmoran.web)
+install_missing "${packages[@]}"
 # Debian's emscripten finds its node modules there, whichever node runs it.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
