@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package, built once by scripts/package.sh: lintian has nothing
 # to say; the package holds the game in Debian's layout for games, which plays
-# from an unpacked copy too; installed with apt-get it plays headless from any
-# directory, and its menu entry and metainfo validate; removed, or installed
-# again and purged, it leaves no file of its own behind, while the player's
-# data stays. The stages that install need root or sudo without a password;
-# without them, or with a kelmoran package already on the machine, they are
-# skipped (status 77).
+# from an unpacked copy too, its window with its icon; installed with apt-get
+# it plays headless from any directory, and its menu entry and metainfo
+# validate; removed, or installed again and purged, it leaves no file of its
+# own behind, while the player's data stays. The stages that install need
+# root or sudo without a password; without them, or with a kelmoran package
+# already on the machine, they are skipped (status 77).
 set -euo pipefail
 export LC_ALL=C.UTF-8
 SOURCE="$(realpath "$1")"
@@ -110,6 +110,17 @@ printf 'wait 2\ndump screen.bin\nkey esc\nwait 1\n' >"$scratch/script.txt"
 cmp -s "$scratch/unpacked-home/.local/share/kelmoran/klmoran.bin" "$SOURCE/data/klmoran.bin" ||
   fail "the shipped data was not found: $(cat "$scratch/err")"
 [ "$(stat -c %s "$scratch/elsewhere/screen.bin")" = 64000 ] || fail "no screen dump"
+# Its window shows the icon of the layout, found from the program's place:
+# the window tests' helpers, in a shell of their own with its own scratch.
+bash -s "$unpacked/usr/games/kelmoran" "$SOURCE" surface <<'EOF' || fail "the window's icon"
+source "$2/tests/e2e/window_common.bash"
+start_xvfb
+start_game
+xprop -id "$window" _NET_WM_ICON >"$scratch/icon.txt" || fail "xprop: no icon"
+[[ "$(head -n 1 "$scratch/icon.txt")" == *"Icon (64 x 64):"* ]] || fail "$(head -c 80 "$scratch/icon.txt")"
+xdotool key Escape
+wait_for_end 10
+EOF
 
 stage "installing"
 if [ "$(id -u)" -ne 0 ]; then
