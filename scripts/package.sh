@@ -34,6 +34,8 @@ fail() { # LOG: shows the log of the step that failed, and stops
 }
 
 scratch="$(as_owner mktemp -d)"
+# Open to all: as root, the suite runs some tests as user nobody.
+chmod 755 "$scratch"
 step="copying the tree"
 # The tree as it stands, edits included, without what git ignores; outside
 # git (an unpacked tarball), without the build folders.

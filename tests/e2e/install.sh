@@ -16,11 +16,18 @@ fail() {
 }
 
 ID=io.github.kelmoran.kelmoran
+# The folders of the layout the build was configured with: bin and
+# share/kelmoran by default, games and share/games/kelmoran in the Debian
+# package's build.
+layout() { sed -n "s|^$1:[A-Z]*=||p" "$BUILD/CMakeCache.txt"; }
+BIN="$(layout CMAKE_INSTALL_BINDIR)"
+DATA="$(layout KELMORAN_INSTALL_DATADIR)"
+if [ -z "$BIN" ] || [ -z "$DATA" ]; then fail "no layout in $BUILD/CMakeCache.txt"; fi
 DESTDIR="$scratch/stage" cmake --install "$BUILD" --prefix /opt/kelmoran >"$scratch/install.log"
 root="$scratch/stage/opt/kelmoran"
 
 # Every file, and nothing else.
-expected="bin/kelmoran
+expected="$BIN/kelmoran
 share/applications/$ID.desktop
 share/doc/kelmoran/FIDELITY.md
 share/doc/kelmoran/README.md
@@ -31,16 +38,17 @@ share/icons/hicolor/32x32/apps/$ID.png
 share/icons/hicolor/48x48/apps/$ID.png
 share/icons/hicolor/64x64/apps/$ID.png
 share/icons/hicolor/scalable/apps/$ID.svg
-share/kelmoran/hi.dat
-share/kelmoran/klmoran.bin
-share/kelmoran/screenshot.png
+$DATA/hi.dat
+$DATA/klmoran.bin
+$DATA/screenshot.png
 share/man/man6/kelmoran.6
 share/metainfo/$ID.metainfo.xml"
+expected="$(LC_ALL=C sort <<<"$expected")"
 actual="$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 [ "$actual" = "$expected" ] || fail "installed files differ: $(diff <(echo "$expected") <(echo "$actual"))"
-[ -x "$root/bin/kelmoran" ] || fail "the program is not executable"
-cmp -s "$root/share/kelmoran/hi.dat" "$SOURCE/data/hi.dat" || fail "hi.dat differs"
-cmp -s "$root/share/kelmoran/klmoran.bin" "$SOURCE/data/klmoran.bin" || fail "klmoran.bin differs"
+[ -x "$root/$BIN/kelmoran" ] || fail "the program is not executable"
+cmp -s "$root/$DATA/hi.dat" "$SOURCE/data/hi.dat" || fail "hi.dat differs"
+cmp -s "$root/$DATA/klmoran.bin" "$SOURCE/data/klmoran.bin" || fail "klmoran.bin differs"
 cmp -s "$root/share/doc/kelmoran/README.md" "$SOURCE/README.md" || fail "README.md differs"
 
 for size in 16 32 48 64 128 256; do
@@ -54,7 +62,7 @@ got="$(identify -format '%wx%h' "$scratch/svg.png")"
 [ "$got" = "16x16" ] || fail "SVG size $got"
 [ "$(compare -metric AE "$scratch/svg.png" "$root/share/icons/hicolor/16x16/apps/$ID.png" \
   null: 2>&1)" = "0" ] || fail "the SVG differs from the 16-pixel icon"
-got="$(identify -format '%wx%h' "$root/share/kelmoran/screenshot.png")"
+got="$(identify -format '%wx%h' "$root/$DATA/screenshot.png")"
 [ "$got" = "1600x1200" ] || fail "screenshot size $got"
 
 desktop-file-validate "$root/share/applications/$ID.desktop" || fail "desktop-file-validate"
@@ -66,7 +74,7 @@ warnings="$(groff -z -ww -man "$root/share/man/man6/kelmoran.6" 2>&1)"
 [ -z "$warnings" ] || fail "man page: $warnings"
 man -l "$root/share/man/man6/kelmoran.6" 2>/dev/null | grep -q -- '--scale' ||
   fail "the man page does not list the options"
-grep -qxF '.I /opt/kelmoran/share/kelmoran/' "$root/share/man/man6/kelmoran.6" ||
+grep -qxF ".I /opt/kelmoran/$DATA/" "$root/share/man/man6/kelmoran.6" ||
   fail "the man page does not name the installed data folder"
 
 # The menu entry starts the program of its own prefix, by its full path: in
@@ -77,12 +85,13 @@ while IFS='|' read -r prefix exec; do
   rm -rf "$scratch/entry"
   DESTDIR="$scratch/entry" cmake --install "$BUILD" --prefix "$prefix" >"$scratch/install.log"
   entry="$scratch/entry$prefix/share/applications/$ID.desktop"
-  grep -qxF "Exec=$exec" "$entry" || fail "prefix $prefix: $(grep '^Exec=' "$entry")"
+  grep -qxF "Exec=${exec//@BIN@/$BIN}" "$entry" ||
+    fail "prefix $prefix: $(grep '^Exec=' "$entry")"
   desktop-file-validate "$entry" || fail "desktop-file-validate, prefix $prefix"
 done <<'EOF'
-/opt/kelmoran|/opt/kelmoran/bin/kelmoran
-/opt/my games|"/opt/my games/bin/kelmoran"
-/opt/a$b`c%d|"/opt/a\\$b\\`c%%d/bin/kelmoran"
+/opt/kelmoran|/opt/kelmoran/@BIN@/kelmoran
+/opt/my games|"/opt/my games/@BIN@/kelmoran"
+/opt/a$b`c%d|"/opt/a\\$b\\`c%%d/@BIN@/kelmoran"
 EOF
 rm -rf "$scratch/entry"
 
@@ -97,7 +106,7 @@ run() { # HOME DIRECTORY [VARIABLE=VALUE ...]: runs the installed program there
   (cd "$where" && env -u XDG_DATA_HOME HOME="$home" "$@" "$PROGRAM" --headless \
     --script "$script" >"$scratch/out" 2>"$scratch/err")
 }
-PROGRAM="$root/bin/kelmoran"
+PROGRAM="$root/$BIN/kelmoran"
 home="$scratch/home one"
 mkdir -p "$home" "$scratch/elsewhere"
 run "$home" "$scratch/elsewhere" || fail "first run: $(cat "$scratch/err")"
@@ -134,14 +143,14 @@ run "$scratch/home two" "$scratch/own" || fail "run in its own directory"
 
 # A moved installation still finds its data.
 mv "$scratch/stage/opt/kelmoran" "$scratch/moved"
-PROGRAM="$scratch/moved/bin/kelmoran"
+PROGRAM="$scratch/moved/$BIN/kelmoran"
 run "$scratch/home three" "$scratch/elsewhere" || fail "moved run: $(cat "$scratch/err")"
 cmp -s "$scratch/home three/.local/share/kelmoran/hi.dat" "$SOURCE/data/hi.dat" ||
   fail "moved installation: no data"
 
 # Without shipped data, the game's own report stands, and standard error
 # names what was missing and where it was looked for.
-rm "$scratch/moved/share/kelmoran/klmoran.bin"
+rm "$scratch/moved/$DATA/klmoran.bin"
 run "$scratch/home four" "$scratch/elsewhere" || true
 grep -q '^File not found in module KELMORAN at address ' "$scratch/out" ||
   fail "no run-time report: $(cat "$scratch/out")"

@@ -5,7 +5,9 @@ source "$(dirname "$0")/window_common.bash"
 
 cmake --install "$(dirname "$BINARY")" --prefix "$scratch/prefix" >"$scratch/install.log" ||
   fail "cannot install"
-BINARY="$scratch/prefix/bin/kelmoran"
+# In the folder of the build's layout (games/ in the Debian package's build).
+BINARY="$scratch/prefix/$(sed -n 's|^CMAKE_INSTALL_BINDIR:[A-Z]*=||p' \
+  "$(dirname "$BINARY")/CMakeCache.txt")/kelmoran"
 start_xvfb
 start_game
 
