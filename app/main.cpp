@@ -10,6 +10,7 @@
 #include "app/recording.h"
 #include "platform/headless/headless_host.h"
 #include "platform/replay/replay_host.h"
+#include "platform/stop_signals.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_host.h"
 #else
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
   if (options->headless) {
     const auto host = openHeadlessHost(options->script);
     if (!host) return 2;
+    platform::catchStopSignals();
     const int status =
         options->record.empty() ? runOn(*host) : runRecorded(*host, *options, runOn, false);
     if (const auto& written = host->written(); !written) {

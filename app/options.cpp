@@ -48,14 +48,6 @@ auto flag(bool Record::*field) {
 }
 
 template <class Record>
-auto text(std::string Record::*field) {
-  return [field](Options& options, const std::string& value) {
-    in<Record>(options).*field = value;
-    return platform::Result<void>();
-  };
-}
-
-template <class Record>
 auto wholeNumber(int Record::*field, int low, int high) {
   return [=](Options& options, const std::string& value) -> platform::Result<void> {
     int number = 0;
@@ -66,6 +58,16 @@ auto wholeNumber(int Record::*field, int low, int high) {
                                  std::to_string(high));
     }
     in<Record>(options).*field = number;
+    return {};
+  };
+}
+
+// A file's name, which cannot be empty.
+template <class Record>
+auto fileName(std::string Record::*field) {
+  return [field](Options& options, const std::string& value) -> platform::Result<void> {
+    if (value.empty()) return platform::failureOf("a file name");
+    in<Record>(options).*field = value;
     return {};
   };
 }
@@ -116,10 +118,14 @@ const Option OPTIONS[] = {
      renderer()},
     {"headless", 0, nullptr, Mode::ANY, "run without window or sound, on virtual time",
      flag(&Options::headless)},
-    {"script", 0, "FILE", Mode::HEADLESS, "the commands of a headless run", text(&Options::script)},
-    {"record", 0, "FILE", Mode::ANY, "record the run in FILE", text(&Options::record)},
+    {"script", 0, "FILE", Mode::HEADLESS, "the commands of a headless run",
+     fileName(&Options::script)},
+    {"record", 0, "FILE", Mode::ANY, "record the run in FILE (a new file)",
+     fileName(&Options::record)},
+    {"force", 0, nullptr, Mode::ANY, "let --record replace a file that is there",
+     flag(&Options::force)},
     {"replay", 0, "FILE", Mode::ANY, "replay the recording FILE (Space pauses, Esc ends)",
-     text(&Options::replay)},
+     fileName(&Options::replay)},
     {"replay-entry", 0, "N", Mode::ANY, "replay the game of entry N of the score table",
      wholeNumber(&Options::replayEntry, 1, TABLE_ENTRIES)},
     {"help", 'h', nullptr, Mode::ANY, "show this text and exit", nullptr},
@@ -227,6 +233,9 @@ platform::Result<Options> parseOptions(int argc, const char* const* argv, Option
   if (replays && (!options.record.empty() || !options.script.empty() ||
                   (!options.replay.empty() && options.replayEntry != 0))) {
     return fail("a replay takes no '--record', '--script' or second replay");
+  }
+  if (options.force && options.record.empty()) {
+    return fail("option '--force' works only with '--record FILE'");
   }
   if (options.headless && options.script.empty() && !replays) {
     return fail("option '--headless' needs '--script FILE' or '--replay FILE'");

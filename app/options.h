@@ -16,6 +16,7 @@ struct Options {
   bool headless = false;
   std::string script;   // with headless
   std::string record;   // the file to record the run in
+  bool force = false;   // the recording may replace a file of that name
   std::string replay;   // the recording to replay
   int replayEntry = 0;  // the entry of the table whose game to replay, 1 ... 10
 };

@@ -12,6 +12,7 @@
 
 #include "platform/idle_policy.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 
 namespace platform {
 
@@ -32,7 +33,7 @@ class VirtualHost : public Host, public ToneDevice {
   void holdFrame() override;
   std::int32_t clockHundredths() override;
   KeyBuffer& keys() override { return keys_; }
-  bool quitRequested() override { return quit_; }
+  bool quitRequested() override { return quit_ || stopSignalled(); }
   void writeOutput(std::string_view bytes) override;
   bool consoleRedirected() override { return true; }
   ToneDevice& tones() override { return *this; }

@@ -164,7 +164,9 @@ class Decoder {
  public:
   explicit Decoder(Recording& recording) : recording_(recording) {}
 
-  // False when the bytes are not tokens as the writer makes them.
+  // False when the bytes are not tokens as the writer makes them, or hold
+  // more than a recording may (overLimit()).
+  bool overLimit() const { return overLimit_; }
   bool decode(std::string_view payload) {
     Cursor in(payload);
     while (!in.done()) {
@@ -183,7 +185,7 @@ class Decoder {
         if (!add({Take::CLOCK, static_cast<std::int32_t>(value), 0})) return false;
       } else if (token == POLL_TOKEN) {
         open_ = false;
-        if (!add({Take::POLL, 0, 0})) return false;
+        if (!repeatable(1) || !add({Take::POLL, 0, 0})) return false;
         ++recording_.polls;
       } else if (token == TICKS_TOKEN) {
         const std::uint64_t ticks = in.varint();
@@ -205,6 +207,7 @@ class Decoder {
             recording_.events.back().take == Take::POLL) {
           return false;
         }
+        if (recording_.events.size() + count > MAX_RECORDING_EVENTS) return limit();
         const Event again = recording_.events.back();
         for (std::uint64_t i = 0; i < count; ++i) add(again);
       } else {
@@ -219,6 +222,7 @@ class Decoder {
   // A POLL starts a run; anything else belongs to the run in progress, which
   // must still be open (a repeated interval takes nothing more).
   bool add(const Event& event) {
+    if (recording_.events.size() >= MAX_RECORDING_EVENTS) return limit();
     if (event.take == Take::POLL || recording_.runs.empty()) {
       recording_.runs.push_back({static_cast<std::uint32_t>(recording_.events.size()), 0, 1});
       open_ = true;
@@ -229,8 +233,18 @@ class Decoder {
     return true;
   }
 
+  // Whether `count` more polls stay within the limit.
+  bool repeatable(std::uint64_t count) {
+    return count <= MAX_RECORDING_POLLS - recording_.polls || limit();
+  }
+
+  bool limit() {
+    overLimit_ = true;
+    return false;
+  }
+
   bool repeat(std::uint64_t count) {
-    if (recording_.runs.empty()) return false;
+    if (recording_.runs.empty() || !repeatable(count)) return false;
     EventRun& run = recording_.runs.back();
     if (recording_.events[run.first].take != Take::POLL) return false;
     run.repeat += count;
@@ -241,6 +255,7 @@ class Decoder {
 
   Recording& recording_;
   bool open_ = false;
+  bool overLimit_ = false;
 };
 
 std::string damagedAt(std::size_t offset) {
@@ -248,6 +263,11 @@ std::string damagedAt(std::size_t offset) {
 }
 
 }  // namespace
+
+std::string largerThanARecording() {
+  return "larger than " + std::to_string(MAX_RECORDING_BYTES >> 20) +
+         " MiB, the most a recording holds";
+}
 
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
   crc = ~crc;
@@ -361,6 +381,7 @@ std::string RecordingWriter::finish(const RecordingEnd& end) {
 }
 
 Result<Recording> readRecording(std::string_view bytes, std::string_view programVersion) {
+  if (bytes.size() > MAX_RECORDING_BYTES) return failureOf(largerThanARecording());
   if (bytes.size() < MAGIC.size() || bytes.substr(0, MAGIC.size()) != MAGIC) {
     return failureOf("not a recording");
   }
@@ -417,6 +438,11 @@ Result<Recording> readRecording(std::string_view bytes, std::string_view program
       recording.end = std::move(end);
     } else {
       whole = false;
+    }
+    if (decoder.overLimit()) {
+      return failureOf("holds more than " + std::to_string(MAX_RECORDING_POLLS) + " polls or " +
+                       std::to_string(MAX_RECORDING_EVENTS) + " events, at byte " +
+                       std::to_string(at));
     }
     if (!whole) {
       return failureOf(damagedAt(at));

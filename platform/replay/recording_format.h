@@ -10,6 +10,7 @@
 // flush) and, when the run ended, one end block ('E').
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,19 @@ namespace platform::replay {
 
 inline constexpr std::string_view MAGIC{"\x8bKLMREC\n", 8};
 inline constexpr std::uint16_t FORMAT_VERSION = 1;
+
+// The largest recording that is read or written. An hour of play takes about
+// 0.24 MB in the window and 0.9 MB headless, so this is some 30 hours of a
+// window left open, or 9 hours of a script.
+inline constexpr std::size_t MAX_RECORDING_BYTES = std::size_t{8} << 20;
+// The most polls (repeats counted) and events (runs of one event spelled out)
+// a recording may hold. A real file takes about a byte for each poll and each
+// event, so these are four and two times what the largest file holds; they
+// bound a replay's time and its memory (some 350 MB at the very most).
+inline constexpr std::uint64_t MAX_RECORDING_POLLS = std::uint64_t{1} << 25;
+inline constexpr std::uint64_t MAX_RECORDING_EVENTS = std::uint64_t{1} << 24;
+// The reason given for a file over MAX_RECORDING_BYTES.
+std::string largerThanARecording();
 
 // What the program takes from outside, one call at a time.
 enum class Take : std::uint8_t {
@@ -111,7 +125,7 @@ class RecordingWriter {
 
 // Reads a whole file. A file cut short (in its last block, or before its end
 // block) reads as far as it is whole, with no end; a failure when it cannot be
-// read at all.
+// read at all, or when it is larger or holds more than the limits above.
 Result<Recording> readRecording(std::string_view bytes, std::string_view programVersion);
 
 }  // namespace platform::replay

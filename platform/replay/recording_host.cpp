@@ -54,6 +54,10 @@ RecordingHost::~RecordingHost() {
 void RecordingHost::write(const std::string& bytes) {
   bytes_ += bytes;
   if (fd_ < 0 || !written_) return;
+  if (bytes_.size() > MAX_RECORDING_BYTES) {
+    written_ = failureOf(largerThanARecording());
+    return;
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t count = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -118,7 +122,7 @@ std::int32_t RecordingHost::clockHundredths() {
 }
 
 bool RecordingHost::quitRequested() {
-  const bool quit = inner_.quitRequested() || !written_;
+  const bool quit = inner_.quitRequested();
   if (quit && !quitSeen_) {
     quitSeen_ = true;
     add({Take::QUIT, 0, 0});

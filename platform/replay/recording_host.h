@@ -29,8 +29,9 @@ class RecordingHost final : public Host, public ToneDevice {
   // After the program has ended: the last events and the end block, with the
   // final screen and the data files as the program left them.
   void finish();
-  // Whether the file was written as the run went, or why it could not be (a
-  // failure ends the run at its next question to the host).
+  // Whether the file was written as the run went, or why it could not be:
+  // after a failure (or at MAX_RECORDING_BYTES) the file stops there, cut
+  // short, and the run goes on.
   const Result<void>& written() const { return written_; }
   // The whole file so far, ended there as if the run had ended: the screen and
   // the files as they are now; its window replay runs at once up to poll

@@ -157,6 +157,11 @@ void ReplayHost::poll() {
       advance();
     }
   }
+  // At once, a stop signal (the host's own quit) ends the replay now and then.
+  if (!paced_ && !stopped_ && polls_ % FAST_POLLS == 0 && inner_.quitRequested()) {
+    endedByViewer_ = true;
+    stop();
+  }
   if (paced_ && polls_ == watchFrom_ && watchFrom_ > 0) startPacing();
   // Before the part to watch, the window still takes the viewer's keys now and then.
   if (pacing() || (paced_ && polls_ % FAST_POLLS == 0)) {
@@ -184,7 +189,10 @@ std::int32_t ReplayHost::clockHundredths() {
     started_ = true;
     start_ = Clock::now();
   } else if (pacing() && change != 0) {
-    elapsedHundredths_ += (change + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY;
+    // Midnight reads as a small change forward; a clock set back (a time
+    // server's step, the end of summer time) as almost a day: that passes at once.
+    const std::int32_t forward = (change + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY;
+    if (forward < HUNDREDTHS_PER_DAY / 2) elapsedHundredths_ += forward;
     waitUntil(start_ + std::chrono::milliseconds(10 * elapsedHundredths_));
   }
   return reading_;

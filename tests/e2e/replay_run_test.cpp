@@ -10,6 +10,7 @@
 
 #include "support/game_run.h"
 #include "support/recording_edit.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -43,6 +44,33 @@ class ReplayRun : public GameRun {
     const std::string table = file("hi.dat");
     EXPECT_NE(table, lowTable());
     return table;
+  }
+
+  // The program started in "run" with these arguments, not waited for.
+  pid_t start(const std::vector<std::string>& arguments) const {
+    const pid_t child = fork();
+    if (child == 0) {
+      std::vector<char*> argv{const_cast<char*>(KELMORAN_BINARY)};
+      for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      alarm(RUN_LIMIT_SECONDS);
+      execv(KELMORAN_BINARY, argv.data());
+      _exit(127);
+    }
+    return child;
+  }
+
+  // The replays' scratch folders go here.
+  fs::path useTemporaryFolder() const {
+    const fs::path folder = root / "tmp";
+    fs::create_directories(folder);
+    setenv("TMPDIR", folder.c_str(), 1);
+    return folder;
   }
 
   platform::replay::Recording recording(const std::string& name) const {
@@ -207,6 +235,196 @@ TEST_F(ReplayRun, ARecordingCutBySigkillPlaysBackToWhereItEnds) {
   EXPECT_EQ(done.err, "kelmoran: cut.kmr: cut short after poll " + std::to_string(cut.polls) +
                           ", and played to there\n");
   EXPECT_TRUE(std::regex_match(done.out, std::regex("[0-9a-f]{16}\n"))) << done.out;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// The names of a recording's data files say which files a replay writes: a
+// name that is not one of the game's own two is refused before anything is.
+TEST_F(ReplayRun, ARecordingIsDataNeverAPath) {
+  recordTableGame();
+  const auto recorded = recording("game.kmr");
+  const auto events = recordingedit::eventsOf(recorded);
+  const fs::path temporary = useTemporaryFolder();
+  const std::string victim = (root / "victim").string();
+  struct Case {
+    const char* what;
+    std::string name;
+    bool inEnd;           // in the end block, else in the header
+    std::string printed;  // the name as the message shows it
+  };
+  const Case cases[] = {
+      {"an absolute path", victim, false, victim},
+      {"a path out of the scratch folder", "../../victim", false, "../../victim"},
+      {"a data file twice", "hi.dat", false, "hi.dat"},
+      {"a name with a raw byte",
+       "hi\x86"
+       "dat",
+       false, "hi\\x86dat"},
+      {"a name with a terminal's escape", "\x1b]0;x\a", false, "\\x1b]0;x\\x07"},
+      {"an absolute path in the end", victim, true, victim},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto changed = recorded;
+    auto& files = c.inEnd ? changed.end->files : changed.header.files;
+    files.push_back({c.name, std::string("written by the recording\n")});
+    writeFile(dir / "evil.kmr", recordingedit::encode(changed, events));
+    const std::string table = file("hi.dat");
+    const Outcome done = run({"--replay", "evil.kmr", "--headless"});
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(done.err, "kelmoran: evil.kmr: names a data file '" + c.printed +
+                            "', which is not one of the game's\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    EXPECT_EQ(file("hi.dat"), table);
+    EXPECT_EQ(namesIn(temporary), std::set<std::string>{});
+  }
+  unsetenv("TMPDIR");
+}
+
+// What is not a regular file of a recording's size is refused at once, with
+// one line; nothing waits on a FIFO or reads a device without end.
+TEST_F(ReplayRun, ARecordingThatIsNoFileOfItsSizeIsRefusedAtOnce) {
+  makeSpecialFiles(dir);
+  fs::create_symlink("fifo", dir / "hi.dat.1.kmr");
+  writeFile(dir / "large.kmr", std::string(platform::replay::MAX_RECORDING_BYTES + 1, 'x'));
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::string notRegular = "': not a regular file\n";
+  const Case cases[] = {
+      {"a FIFO",
+       {"--replay", "fifo", "--headless"},
+       "kelmoran: cannot read the recording 'fifo" + notRegular},
+      {"/dev/zero",
+       {"--replay", "zero", "--headless"},
+       "kelmoran: cannot read the recording 'zero" + notRegular},
+      {"a directory",
+       {"--replay", "dir", "--headless"},
+       "kelmoran: cannot read the recording 'dir" + notRegular},
+      {"an entry's recording that leads to a FIFO",
+       {"--replay-entry", "1", "--headless"},
+       "kelmoran: cannot read the recording 'hi.dat.1.kmr" + notRegular},
+      {"a file over the size limit",
+       {"--replay", "large.kmr", "--headless"},
+       "kelmoran: cannot read the recording 'large.kmr': larger than 8 MiB, the most a "
+       "recording holds\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome done = run(c.arguments);
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(done.err, c.error);
+  }
+}
+
+// SIGINT or SIGTERM ends a headless run as the window's close does: status 0,
+// and a replay's scratch folder gone with it.
+TEST_F(ReplayRun, AStopSignalEndsAHeadlessRunWithItsNormalEnd) {
+  writeFile(dir / "hour.txt", "wait 3600\n");
+  ASSERT_EQ(run({"--headless", "--script", "hour.txt", "--record", "hour.kmr"}).status, 0);
+  writeFile(dir / "long.txt", "wait 1\ndump started.bin\nwait 100000\n");
+  const fs::path temporary = useTemporaryFolder();
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    int signal;
+    fs::path underWay;  // what is there once the run is under way
+  };
+  const Case cases[] = {
+      {"SIGTERM on a replay", {"--replay", "hour.kmr", "--headless"}, SIGTERM, temporary},
+      {"SIGINT on a replay", {"--replay", "hour.kmr", "--headless"}, SIGINT, temporary},
+      {"SIGTERM on a script", {"--headless", "--script", "long.txt"}, SIGTERM, "started.bin"},
+      {"SIGINT on a recorded script",
+       {"--headless", "--script", "long.txt", "--record", "long.kmr"},
+       SIGINT,
+       "started.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "started.bin");
+    const pid_t child = start(c.arguments);
+    const auto underWay = [&] {
+      return c.underWay == temporary ? !namesIn(temporary).empty() : fs::exists(dir / c.underWay);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && !underWay()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(child, c.signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(namesIn(temporary), std::set<std::string>{});
+  }
+  unsetenv("TMPDIR");
+}
+
+// --record writes only a file of its own: never a data file of the game, and
+// a file that is there only when asked to.
+TEST_F(ReplayRun, ARecordingNeverTakesThePlayersFiles) {
+  writeFile(dir / "script.txt", "wait 1\n");
+  writeFile(dir / "mine.kmr", "the player's own file\n");
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("hi.dat", dir / "link.kmr");
+  const std::string table = file("hi.dat"), picture = file("klmoran.bin");
+  const std::string dataFile = "': it is one of the game's data files\n";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool force;
+    std::string error;  // empty: recorded
+  };
+  const Case cases[] = {
+      {"the table", "hi.dat", false, dataFile},
+      {"the table, forced", "hi.dat", true, dataFile},
+      {"the picture", "klmoran.bin", false, dataFile},
+      {"the table by another way", "sub/../hi.dat", true, dataFile},
+      {"a link to the table", "link.kmr", true, dataFile},
+      {"a file that is there", "mine.kmr", false, "': the file exists (--force replaces it)\n"},
+      {"a file that is there, forced", "mine.kmr", true, ""},
+      {"a new name", "new.kmr", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments{"--headless", "--script", "script.txt", "--record", c.name};
+    if (c.force) arguments.push_back("--force");
+    const Outcome done = run(arguments);
+    if (c.error.empty()) {
+      EXPECT_EQ(done.status, 0) << done.err;
+      EXPECT_TRUE(platform::replay::readRecording(file(c.name), KELMORAN_VERSION));
+    } else {
+      EXPECT_EQ(done.status, 1);
+      EXPECT_EQ(done.err, "kelmoran: cannot record in '" + (dir / c.name).string() + c.error);
+    }
+    EXPECT_EQ(file("hi.dat"), table);
+    EXPECT_EQ(file("klmoran.bin"), picture);
+    if (c.name == "mine.kmr" && !c.force) {
+      EXPECT_EQ(file("mine.kmr"), "the player's own file\n");
+    }
+  }
+}
+
+// A recording that cannot be written stops with a line; the game goes on to
+// its end, and the score it made is in the table.
+TEST_F(ReplayRun, AFullDiskStopsTheRecordingAndTheGamePlaysOnToItsScore) {
+  writeFile(dir / "hi.dat", lowTable());
+  writeFile(dir / "script.txt", tableGameScript());
+  const Outcome done =
+      run({"--headless", "--script", "script.txt", "--record", "/dev/full", "--force"});
+  EXPECT_EQ(done.status, 1);
+  EXPECT_EQ(done.err,
+            "kelmoran: cannot write the recording '/dev/full': No space left on device; the game "
+            "goes on unrecorded\n");
+  EXPECT_NE(file("hi.dat"), lowTable());
+  EXPECT_NE(file("hi.dat").find("Zed"), std::string::npos) << file("hi.dat");
+  EXPECT_TRUE(fs::exists(dir / "final.bin"));
 }
 
 }  // namespace

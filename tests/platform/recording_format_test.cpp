@@ -199,4 +199,89 @@ TEST(RecordingFile, ADamagedFileSaysHow) {
   }
 }
 
+// The header of header(), then one data block of these token bytes, with its
+// checks right, as a hostile file would have them.
+std::string withTokens(const std::string& tokens) {
+  RecordingWriter writer;
+  std::string file = writer.start(header());
+  std::uint32_t crc = 0;
+  for (int i = 0; i < 4; ++i) {
+    crc |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[file.size() - 4 + i]))
+           << (8 * i);
+  }
+  std::string block(1, 'D');
+  for (int i = 0; i < 4; ++i) block += static_cast<char>(tokens.size() >> (8 * i));
+  const std::uint32_t headCheck = platform::replay::crc32(block) & 0xFFFF;
+  block += static_cast<char>(headCheck);
+  block += static_cast<char>(headCheck >> 8);
+  block += tokens;
+  crc = platform::replay::crc32(block, crc);
+  for (int i = 0; i < 4; ++i) block += static_cast<char>(crc >> (8 * i));
+  return file + block;
+}
+
+std::string varint(std::uint64_t value) {
+  std::string out;
+  for (; value >= 0x80; value >>= 7) out += static_cast<char>(0x80 | (value & 0x7F));
+  return out + static_cast<char>(value);
+}
+
+std::string repeated(int count, const std::string& bytes) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += bytes;
+  return out;
+}
+
+// Token bytes: a poll, a clock change of 0, the last event again, the last
+// interval again.
+const std::string POLL_TOKEN = "\x41", CLOCK_0 = std::string(1, '\0');
+std::string same(std::uint64_t count) {
+  return "\x48" + varint(count);
+}
+std::string repeat(std::uint64_t count) {
+  return "\x47" + varint(count);
+}
+
+TEST(RecordingFile, AFileBeyondTheLimitsIsRefusedBeforeItTakesTheirRoom) {
+  using platform::replay::MAX_RECORDING_POLLS;
+  const std::string beyond = "holds more than 33554432 polls or 16777216 events, at byte ";
+  const std::size_t dataBlock = withTokens("").size() - 11;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string error;  // empty: read, with `polls`
+    std::uint64_t polls;
+  };
+  const Case cases[] = {
+      {"runs of one event past the events' limit",
+       withTokens(POLL_TOKEN + CLOCK_0 + repeated(17, same(1u << 20))),
+       beyond + std::to_string(dataBlock), 0},
+      {"a repeat of 2^60", withTokens(POLL_TOKEN + CLOCK_0 + repeat(std::uint64_t{1} << 60)),
+       beyond + std::to_string(dataBlock), 0},
+      {"repeats that add up past the polls' limit",
+       withTokens(repeated(3, POLL_TOKEN + CLOCK_0 + repeat(std::uint64_t{1} << 24))),
+       beyond + std::to_string(dataBlock), 0},
+      {"repeats up to the polls' limit",
+       withTokens(POLL_TOKEN + CLOCK_0 + repeat(MAX_RECORDING_POLLS - 1)), "", MAX_RECORDING_POLLS},
+      {"a poll past the polls' limit",
+       withTokens(POLL_TOKEN + CLOCK_0 + repeat(MAX_RECORDING_POLLS - 1) + POLL_TOKEN),
+       beyond + std::to_string(dataBlock), 0},
+      {"a file one byte over the size limit",
+       withTokens(
+           std::string(platform::replay::MAX_RECORDING_BYTES + 1 - withTokens("").size(), '\0')),
+       "larger than 8 MiB, the most a recording holds", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = platform::replay::readRecording(c.file, VERSION);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read) << read.failure().message;
+      EXPECT_EQ(read->polls, c.polls);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.failure().message, c.error);
+    }
+  }
+}
+
 }  // namespace
