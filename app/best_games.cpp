@@ -1,13 +1,18 @@
 #include "app/best_games.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "app/options.h"
 #include "game/board.h"
+#include "platform/replay/recording_format.h"
+#include "runtime/rewrite.h"
+#include "scores/highscores.h"
 
 namespace {
 
@@ -15,9 +20,35 @@ namespace fs = std::filesystem;
 
 constexpr const char* TABLE_FILE = "hi.dat";
 
+// The table as the game reads it: a regular file only, so that nothing here
+// waits on a FIFO; "" for anything else.
 std::string readTable() {
-  std::ifstream in(TABLE_FILE, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::string table;
+  const int in = open(TABLE_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  if (in >= 0 && fstat(in, &status) == 0 && S_ISREG(status.st_mode)) {
+    char buffer[4096];
+    for (ssize_t count; (count = read(in, buffer, sizeof buffer)) > 0;)
+      table.append(buffer, static_cast<std::size_t>(count));
+  }
+  if (in >= 0) close(in);
+  return table;
+}
+
+// Writes a file beside the table as the table itself is written: a file of
+// its own, made new (whatever had the name goes first, a link or a FIFO only
+// by its name), on disk before it is renamed to `name`.
+bool writeBeside(const std::string& name, const std::string& bytes) {
+  const std::string part = name + ".part";
+  unlink(part.c_str());
+  const int out = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out < 0) return false;
+  bool written = writeAll(out, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) &&
+                 fsync(out) == 0;
+  written = close(out) == 0 && written;
+  if (written && rename(part.c_str(), name.c_str()) == 0) return true;
+  unlink(part.c_str());
+  return false;
 }
 
 std::vector<std::string> linesOf(const std::string& table) {
@@ -47,15 +78,34 @@ BestGames::BestGames(platform::replay::RecordingHost& recorder) : recorder_(reco
   if (stat(TABLE_FILE, &seen_) == 0) table_ = readTable();
 }
 
+// Whether the table holds the names that this program's game has in its own
+// table: a change made by another program does not.
+bool ownTable(const std::string& table) {
+  const std::vector<std::string> lines = linesOf(table);
+  if (lines.size() != HighScoreTable.size()) return false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].compare(0, NAME_WIDTH, HighScoreTable[i].name) != 0) return false;
+  }
+  return true;
+}
+
 void BestGames::poll() {
   const bool playing = GameState.playing == 1;
-  if (playing && !playing_) gameStart_ = recorder_.polls();
+  if (playing && !playing_) {
+    gameStart_ = recorder_.polls();
+    gamePlayed_ = true;
+  }
   playing_ = playing;
   struct stat now {};
   if (stat(TABLE_FILE, &now) != 0 || sameFile(now, seen_)) return;
   seen_ = now;
   const std::string table = readTable();
-  if (table != table_) tableChanged(table);
+  // Only a game of this program's own moves the recordings: another program
+  // in the same directory moves them for the change it made.
+  if (table != table_ && gamePlayed_ && ownTable(table)) {
+    tableChanged(table);
+    gamePlayed_ = false;
+  }
   table_ = table;
 }
 
@@ -80,15 +130,9 @@ void BestGames::tableChanged(const std::string& table) {
     }
   }
   if (!inserted || entry >= static_cast<std::size_t>(TABLE_ENTRIES)) return;
-  const std::string file = bestGameFile(static_cast<int>(entry) + 1);
-  const std::string part = file + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << recorder_.snapshot(gameStart_);
-    if (!out.flush()) {
-      fs::remove(part, ignored);
-      return;
-    }
+  // A recording too large to be replayed is not kept.
+  const std::string recording = recorder_.snapshot(gameStart_);
+  if (recording.size() <= platform::replay::MAX_RECORDING_BYTES) {
+    writeBeside(bestGameFile(static_cast<int>(entry) + 1), recording);
   }
-  fs::rename(part, file, ignored);
 }

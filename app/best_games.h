@@ -30,5 +30,6 @@ class BestGames {
   std::string table_;
   struct stat seen_ {};
   bool playing_ = false;
+  bool gamePlayed_ = false;      // a game has started since the last change of ours
   std::uint64_t gameStart_ = 0;  // the poll at which the last game started
 };
