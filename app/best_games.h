@@ -14,22 +14,33 @@
 // The recording of entry `entry` (1 ... 10) of the table in the current directory.
 std::string bestGameFile(int entry);
 
+// Finishes a move of the recordings that a program killed half way left, so
+// that each entry has its own recording or none; nothing while another
+// program is moving them.
+void settleBestGames();
+
 class BestGames {
  public:
   // Watches hi.dat of the current directory through the polls of `recorder`.
   explicit BestGames(platform::replay::RecordingHost& recorder);
+  ~BestGames();
+  BestGames(const BestGames&) = delete;
+  BestGames& operator=(const BestGames&) = delete;
 
   // At each poll: notes where a game starts, and keeps its recording when the
   // table has changed since.
   void poll();
 
  private:
-  void tableChanged(const std::string& table);
+  void keepRecording(const std::string& table, bool own);
+  bool lead();
+  void release();
 
   platform::replay::RecordingHost& recorder_;
   std::string table_;
   struct stat seen_ {};
   bool playing_ = false;
+  int lock_ = -1;                // while this program moves the recordings
   bool gamePlayed_ = false;      // a game has started since the last change of ours
   std::uint64_t gameStart_ = 0;  // the poll at which the last game started
 };

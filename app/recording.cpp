@@ -222,6 +222,8 @@ int runReplay(const Options& options, RunOn run, OpenWindow openWindow) {
     std::cerr << "kelmoran: " << path << ": " << printable(message) << '\n';
     return 1;
   };
+  // A move of the table's recordings that a kill cut short is finished first.
+  if (options.replayEntry != 0) settleBestGames();
   if (options.replayEntry != 0 && !fs::exists(fs::symlink_status(path))) {
     std::cerr << "kelmoran: entry " << options.replayEntry << " of the table has no recording\n";
     return 1;

@@ -57,11 +57,8 @@ class BestGamesTest : public ::testing::Test {
     writeFile("hi.dat", table(NAMES, true));
   }
 
-  // A game that ends with the table `after` (written by this program's game
-  // when `own`, else by another program), watched by a recorder; what follows
-  // in `between` happens while the game plays.
-  void playGame(
-      const std::string& after, const std::function<void()>& between = [] {}) {
+  // A game watched by a recorder, at whose end the table is `after`.
+  void playGame(const std::string& after) {
     platform::VirtualHost inner;
     platform::replay::RecordingHost recorder(inner, {"1.0.0", 60, {}}, {"hi.dat"}, -1);
     BestGames games(recorder);
@@ -69,7 +66,6 @@ class BestGamesTest : public ::testing::Test {
     recorder.poll();
     GameState.playing = 1;
     recorder.poll();
-    between();
     // The next change of the file's time stamp.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     writeFile("hi.dat", after);
@@ -122,37 +118,54 @@ TEST_F(BestGamesTest, TheNewRecordingIsAFileOfItsOwn) {
   }
 }
 
-// The recordings follow the table only where this program's game changed it.
-TEST_F(BestGamesTest, AChangeByAnotherProgramMovesNothing) {
-  for (int entry = 1; entry <= 10; ++entry) {
-    writeFile(bestGameFile(entry), "the recording of " + NAMES[entry - 1] + "\n");
-  }
-  struct Case {
-    const char* what;
-    std::vector<std::string> after;
-    bool own;
-    std::vector<std::string> recordings;  // whose recording each entry has then
-  };
+// The recordings follow every change of the table once, whichever program
+// made it; only this program's own game gets this program's recording.
+TEST_F(BestGamesTest, TheRecordingsFollowEveryChangeOnce) {
   std::vector<std::string> shifted{"Zed"};
   shifted.insert(shifted.end(), NAMES.begin(), NAMES.end() - 1);
+  struct Case {
+    const char* what;
+    std::function<void()> play;
+    const char* first;  // the recording of entry 1: "ours", "theirs" or "none"
+  };
   const Case cases[] = {
-      {"another program's game heads the table", zedFirst(), false, NAMES},
-      {"this program's game heads it", zedFirst(), true, shifted},
+      {"this program's game heads the table", [this] { playGame(table(zedFirst(), true)); },
+       "ours"},
+      {"another program's game heads it while this one plays",
+       [this] { playGame(table(zedFirst(), false)); }, "none"},
+      {"another program's game heads it while this one waits",
+       [this] {
+         platform::VirtualHost inner;
+         platform::replay::RecordingHost recorder(inner, {"1.0.0", 60, {}}, {"hi.dat"}, -1);
+         BestGames games(recorder);
+         recorder.onPoll([&games] { games.poll(); });
+         recorder.poll();
+         inChild([this] {
+           playGame(table(zedFirst(), true));
+           writeFile("theirs", readFile("hi.dat.1.kmr"));
+           return std::string();
+         });
+         recorder.poll();
+       },
+       "theirs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
     writeFile("hi.dat", table(NAMES, true));
     for (int entry = 1; entry <= 10; ++entry) {
       writeFile(bestGameFile(entry), "the recording of " + NAMES[entry - 1] + "\n");
     }
-    playGame(table(c.after, c.own));
-    for (int entry = 1; entry <= 10; ++entry) {
-      const std::string& name = c.recordings[entry - 1];
-      if (name == "Zed") {
-        EXPECT_TRUE(isRecording(bestGameFile(entry)));
-      } else {
-        EXPECT_EQ(readFile(bestGameFile(entry)), "the recording of " + name + "\n") << entry;
-      }
+    c.play();
+    const std::string first = c.first;
+    EXPECT_EQ(fs::exists(fs::symlink_status(bestGameFile(1))), first != "none");
+    EXPECT_EQ(isRecording(bestGameFile(1)), first != "none");
+    if (first == "theirs") {
+      EXPECT_EQ(readFile(bestGameFile(1)), readFile("theirs"));
+    }
+    for (int entry = 2; entry <= 10; ++entry) {
+      EXPECT_EQ(readFile(bestGameFile(entry)), "the recording of " + shifted[entry - 1] + "\n")
+          << entry;
     }
   }
 }

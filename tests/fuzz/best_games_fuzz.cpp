@@ -1,9 +1,10 @@
-// The recordings beside hi.dat after a game of this program changed the table
-// from one text to another (the input: the two, split at the first NUL byte):
-// a line put in before the old ones that follow it gives its entry the new
-// recording and moves the ones below it down, the last one out; any other
-// change leaves none. Nothing but hi.dat and its hi.dat.N.kmr is left, each a
-// regular file.
+// The recordings beside hi.dat after the table changed, during a game of this
+// program, from one text to another (the input: the two, split at the first
+// NUL byte): a line put in before the old ones that follow it moves the ones
+// below it down, the last one out, and its entry gets the game's recording if
+// the game was this program's (its own table holds the names), else none; any
+// other change leaves none. Nothing but hi.dat, its hi.dat.N.kmr, each a
+// regular file, and the journal of their moves is left.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -94,22 +95,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto index = static_cast<std::size_t>(entry - 1);
     const std::string file = readFile(bestGameFile(entry));
     const bool there = fs::exists(fs::symlink_status(bestGameFile(entry)));
-    if (!own) {
-      fuzz::require(file == oldRecording(entry), "another's change moves nothing");
+    if (before == after) {
+      fuzz::require(file == oldRecording(entry), "no change moves nothing");
     } else if (!inserted || index >= afterLines.size()) {
       fuzz::require(!there, "an entry that is not an old one moved has no recording");
     } else if (index < put) {
       fuzz::require(file == oldRecording(entry), "an entry above the new one keeps its own");
     } else if (index == put) {
-      fuzz::require(file.compare(0, platform::replay::MAGIC.size(), platform::replay::MAGIC) == 0,
-                    "the new entry has the game's recording");
+      fuzz::require(
+          own ? file.compare(0, platform::replay::MAGIC.size(), platform::replay::MAGIC) == 0
+              : !there,
+          "the new entry has the game's recording if the game was ours, else none");
     } else {
       fuzz::require(file == oldRecording(entry - 1), "an entry below it has the one above's");
     }
     fuzz::require(!there || fs::is_regular_file(fs::symlink_status(bestGameFile(entry))),
                   "each recording is a regular file");
   }
-  std::set<std::string> allowed{"hi.dat"};
+  std::set<std::string> allowed{"hi.dat", "hi.dat.moves"};
   for (int entry = 1; entry <= ENTRIES; ++entry) allowed.insert(bestGameFile(entry));
   for (const auto& entry : fs::directory_iterator(".")) {
     fuzz::require(allowed.count(entry.path().filename().string()) == 1,
