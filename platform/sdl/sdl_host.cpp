@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,25 +26,12 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/speaker.h"
+#include "platform/stop_signals.h"
 #include "platform/typematic.h"
 
 namespace platform {
 
 namespace {
-
-volatile std::sig_atomic_t stopSignalled = 0;
-
-void onStopSignal(int) {
-  stopSignalled = 1;
-}
-
-void installStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 // The local time of day in microseconds since midnight.
 std::int64_t localMicroseconds() {
@@ -98,7 +84,7 @@ class SdlHost final : public Host {
   void holdFrame() override;
   std::int32_t clockHundredths() override;
   KeyBuffer& keys() override { return keys_; }
-  bool quitRequested() override { return closed_ || stopSignalled != 0; }
+  bool quitRequested() override { return closed_ || stopSignalled(); }
   void writeOutput(std::string_view bytes) override { writeStandardOutput(bytes); }
   bool consoleRedirected() override { return standardStreamsRedirected(); }
   ToneDevice& tones() override { return *speaker_; }
@@ -197,7 +183,7 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
   if ((driver == "offscreen" || driver == "dummy") && SDL_GetHint("SDL_VIDEODRIVER") == nullptr) {
     return failureOf("cannot start SDL video: no display to show the window on");
   }
-  installStopSignals();
+  catchStopSignals();
 
   // The picture's own shape: 4:3, or 320 x 200 with square pixels.
   const int pictureHeight = options.shape.squarePixels ? FRAME_HEIGHT : FRAME_WIDTH * 3 / 4;

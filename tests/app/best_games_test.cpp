@@ -7,10 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "game/board.h"
 #include "platform/headless/virtual_host.h"
@@ -19,6 +17,7 @@
 #include "support/child.h"
 #include "support/files.h"
 #include "support/game_records.h"
+#include "support/watched_game.h"
 
 namespace {
 
@@ -57,21 +56,9 @@ class BestGamesTest : public ::testing::Test {
     writeFile("hi.dat", table(NAMES, true));
   }
 
-  // A game watched by a recorder, at whose end the table is `after`.
+  // A game at whose end the table is `after`.
   void playGame(const std::string& after) {
-    platform::VirtualHost inner;
-    platform::replay::RecordingHost recorder(inner, {"1.0.0", 60, {}}, {"hi.dat"}, -1);
-    BestGames games(recorder);
-    recorder.onPoll([&games] { games.poll(); });
-    recorder.poll();
-    GameState.playing = 1;
-    recorder.poll();
-    // The next change of the file's time stamp.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    writeFile("hi.dat", after);
-    recorder.poll();
-    GameState.playing = 0;
-    recorder.poll();
+    playWatchedGame([&] { writeFile("hi.dat", after); });
   }
 
   ScratchDirectory scratch{ScratchDirectory::Enter::YES};

@@ -5,8 +5,6 @@
 // the game was this program's (its own table holds the names), else none; any
 // other change leaves none. Nothing but hi.dat, its hi.dat.N.kmr, each a
 // regular file, and the journal of their moves is left.
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -14,11 +12,10 @@
 #include <vector>
 
 #include "app/best_games.h"
-#include "game/board.h"
-#include "platform/headless/virtual_host.h"
 #include "scores/highscores.h"
 #include "support/fuzz_support.h"
 #include "support/game_records.h"
+#include "support/watched_game.h"
 
 namespace {
 
@@ -53,9 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before = input.substr(0, split), after = input.substr(split + 1);
   for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
   writeFile("hi.dat", before);
-  // An old time stamp, so that the game's table is a change however soon it comes.
-  const timespec old[2] = {{1, 0}, {1, 0}};
-  utimensat(AT_FDCWD, "hi.dat", old, 0);
   for (int entry = 1; entry <= ENTRIES; ++entry)
     writeFile(bestGameFile(entry), oldRecording(entry));
 
@@ -65,19 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < HighScoreTable.size() && i < afterLines.size(); ++i) {
     HighScoreTable[i].name = afterLines[i].substr(0, NAME_WIDTH);
   }
-  {
-    platform::VirtualHost inner;
-    platform::replay::RecordingHost recorder(inner, {"1.0.0", 60, {}}, {"hi.dat"}, -1);
-    BestGames games(recorder);
-    recorder.onPoll([&games] { games.poll(); });
-    recorder.poll();
-    GameState.playing = 1;
-    recorder.poll();
-    writeFile("hi.dat", after);
-    recorder.poll();
-    GameState.playing = 0;
-    recorder.poll();
-  }
+  playWatchedGame([&] { writeFile("hi.dat", after); });
 
   bool own = before != after && afterLines.size() == HighScoreTable.size();
   for (std::size_t i = 0; own && i < afterLines.size(); ++i) {

@@ -4,9 +4,6 @@
 // new file, then its rename) and ends the game, with the program's recorder
 // and its BestGames watching at every poll; "start" is the start of a program,
 // which finishes a move that a kill cut short.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,12 +11,10 @@
 #include <vector>
 
 #include "app/best_games.h"
-#include "game/board.h"
-#include "platform/headless/virtual_host.h"
-#include "platform/replay/recording_host.h"
 #include "scores/highscores.h"
 #include "support/files.h"
 #include "support/game_records.h"
+#include "support/watched_game.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "start") == 0) {
@@ -45,20 +40,8 @@ int main(int argc, char** argv) {
     HighScoreTable[i].name = lines[i].substr(0, NAME_WIDTH);
     table += lines[i];
   }
-  // An old time stamp, so that the new table is a change however soon it comes.
-  const timespec past[2] = {{1, 0}, {1, 0}};
-  utimensat(AT_FDCWD, "hi.dat", past, 0);
-
-  platform::VirtualHost inner;
-  platform::replay::RecordingHost recorder(inner, {"1.0.0", 60, {}}, {"hi.dat"}, -1);
-  BestGames games(recorder);
-  recorder.onPoll([&games] { games.poll(); });
-  recorder.poll();
-  GameState.playing = 1;
-  recorder.poll();
-  if (!writeFile(".hi.dat.new", table) || rename(".hi.dat.new", "hi.dat") != 0) return 1;
-  recorder.poll();
-  GameState.playing = 0;
-  recorder.poll();
-  return 0;
+  bool written = false;
+  playWatchedGame(
+      [&] { written = writeFile(".hi.dat.new", table) && rename(".hi.dat.new", "hi.dat") == 0; });
+  return written ? 0 : 1;
 }
