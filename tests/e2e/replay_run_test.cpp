@@ -291,6 +291,7 @@ TEST_F(ReplayRun, ARecordingIsDataNeverAPath) {
 TEST_F(ReplayRun, ARecordingThatIsNoFileOfItsSizeIsRefusedAtOnce) {
   makeSpecialFiles(dir);
   fs::create_symlink("fifo", dir / "hi.dat.1.kmr");
+  fs::create_symlink("zero", dir / "hi.dat.2.kmr");
   writeFile(dir / "large.kmr", std::string(platform::replay::MAX_RECORDING_BYTES + 1, 'x'));
   struct Case {
     const char* what;
@@ -311,6 +312,9 @@ TEST_F(ReplayRun, ARecordingThatIsNoFileOfItsSizeIsRefusedAtOnce) {
       {"an entry's recording that leads to a FIFO",
        {"--replay-entry", "1", "--headless"},
        "kelmoran: cannot read the recording 'hi.dat.1.kmr" + notRegular},
+      {"an entry's recording that leads to /dev/zero",
+       {"--replay-entry", "2", "--headless"},
+       "kelmoran: cannot read the recording 'hi.dat.2.kmr" + notRegular},
       {"a file over the size limit",
        {"--replay", "large.kmr", "--headless"},
        "kelmoran: cannot read the recording 'large.kmr': larger than 8 MiB, the most a "
