@@ -20,10 +20,12 @@ SOURCE="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d)"
 xvfb=""
 program=""
+runner=""
 keys=""
 cleanup() {
   [ -z "$keys" ] || kill "$keys" 2>/dev/null || true
   [ -z "$program" ] || kill "$program" 2>/dev/null || true
+  [ -z "$runner" ] || wait "$runner" 2>/dev/null || true
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -31,7 +33,8 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb=$!
 while [ ! -s "$scratch/display" ]; do sleep 0.1; done
-export DISPLAY=":$(cat "$scratch/display")"
+display="$(cat "$scratch/display")"
+export DISPLAY=":$display"
 # Settings of its own, so that the player's are neither read nor written.
 export XDG_CONFIG_HOME="$scratch/config"
 # Without a window manager the window can lose the focus as it is made; the
@@ -39,6 +42,10 @@ export XDG_CONFIG_HOME="$scratch/config"
 mkdir -p "$XDG_CONFIG_HOME/kelmoran"
 printf '[pause]\non_focus_loss = false\n' >"$XDG_CONFIG_HOME/kelmoran/kelmoran.conf"
 hz="$(getconf CLK_TCK)"
+# The terminal's input: a FIFO that this shell holds open, so that script(1)
+# never reads its end and no process is left to feed it.
+mkfifo "$scratch/input"
+exec 4<>"$scratch/input"
 
 # Starts the program in a fresh directory for the state: start STATE PATH.
 # Sets program (the program's own process) and window.
@@ -53,9 +60,10 @@ start() {
   esac
   rm -f "$scratch/presents" "$scratch/exec"
   # script(1) gives a terminal, so that a run-time error waits at its prompt.
-  (cd "$run" && sleep 600 | script -qfec "date +%s%N >'$scratch/exec'; exec env \
+  (cd "$run" && exec script -qfec "date +%s%N >'$scratch/exec'; exec env \
     SDL_AUDIODRIVER=dummy LD_PRELOAD='$TRACE' KELMORAN_PRESENT_LOG='$scratch/presents' \
-    '$BINARY' --renderer $2" /dev/null >/dev/null 2>&1) &
+    '$BINARY' --renderer $2" /dev/null <&4 >/dev/null 2>&1) &
+  runner=$!
   window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)"
   program="$(xdotool getwindowpid "$window")"
   timeout 10 xdotool windowfocus --sync "$window"
@@ -73,6 +81,9 @@ stop() {
   kill "$program"
   for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
   program=""
+  # script(1) ends with the program; then the log is complete.
+  wait "$runner" 2>/dev/null || true
+  runner=""
 }
 
 printf '%-8s %-13s %9s %9s %10s %12s %8s %7s\n' path state "cpu s/s" "main s/s" "presents/s" \
@@ -98,7 +109,11 @@ for path in "${PATHS[@]}"; do
             main / hz / s, n * 1e9 / (e - b), short / 1e6, peak, threads }' "$scratch/presents"
     if [ "$state" = attract ]; then
       first="$(head -n 1 "$scratch/presents")"
-      echo "$path: exec to first picture $(((first - $(cat "$scratch/exec")) / 1000000)) ms" >&2
+      if [ -n "$first" ]; then
+        echo "$path: exec to first picture $(((first - $(cat "$scratch/exec")) / 1000000)) ms" >&2
+      else
+        echo "$path: no picture was presented" >&2
+      fi
     fi
   done
 done

@@ -1,7 +1,9 @@
 // Preloaded into the window program by bench/present_cpu.sh: notes the time of
 // every presentation (the window surface's update or the renderer's present)
 // and, at exit, writes to $KELMORAN_PRESENT_LOG one line per presentation: the
-// CLOCK_REALTIME nanoseconds at its start.
+// CLOCK_REALTIME nanoseconds at its start. The preload and the log's name are
+// taken out of the environment at load, so that a program that SDL starts
+// (dbus-launch) neither traces nor overwrites the log when it exits.
 #include <dlfcn.h>
 #include <time.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // SDL's types, only ever passed on.
@@ -18,13 +21,21 @@ struct SDL_Renderer;
 
 namespace {
 
+std::string takeVariable(const char* name) {
+  const char* value = std::getenv(name);
+  std::string taken = value != nullptr ? value : "";
+  unsetenv(name);
+  return taken;
+}
+
 struct Trace {
   std::mutex mutex;
   std::vector<std::int64_t> starts;
+  std::string path = takeVariable("KELMORAN_PRESENT_LOG");
+  Trace() { unsetenv("LD_PRELOAD"); }
   ~Trace() {
-    const char* path = std::getenv("KELMORAN_PRESENT_LOG");
-    if (path == nullptr) return;
-    if (std::FILE* file = std::fopen(path, "w")) {
+    if (path.empty()) return;
+    if (std::FILE* file = std::fopen(path.c_str(), "w")) {
       for (const std::int64_t start : starts)
         std::fprintf(file, "%lld\n", static_cast<long long>(start));
       std::fclose(file);
