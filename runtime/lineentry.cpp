@@ -97,7 +97,7 @@ platform::Keystroke nextKey() {
       for (;;) {
         waitTurn();
         if (!keys.empty()) break;
-        platform::host().idle();
+        idleTurn();
       }
       toggleMark();
     }

@@ -16,3 +16,12 @@ void waitTurn() {
   platform::host().poll();
   if (platform::host().quitRequested()) endProgram();
 }
+
+void idleTurn() {
+  platform::host().idle();
+}
+
+bool endingTurn() {
+  platform::host().poll();
+  return !platform::host().quitRequested();
+}

@@ -11,3 +11,11 @@ void pollHost();
 // host polls and a quit request ends the program; the caller then blocks on its
 // own condition.
 void waitTurn();
+
+// Between two turns of a wait loop whose condition did not hold: the host
+// idles as its idle policy allows.
+void idleTurn();
+
+// One turn of a wait of the end sequence: the host polls; false when a quit
+// was requested, which ends the wait, as the end is already under way.
+bool endingTurn();

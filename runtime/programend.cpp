@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "runtime/console.h"
 #include "runtime/music.h"
+#include "runtime/poll.h"
 #include "runtime/textfile.h"
 
 namespace {
@@ -28,13 +29,6 @@ std::string hexWord(std::uint16_t word) {
   return text;
 }
 
-// One turn of the prompt's waits. A closed window ends the wait: the stop
-// sequence is already under way, so it just goes on to its end.
-bool promptTurn() {
-  platform::host().poll();
-  return !platform::host().quitRequested();
-}
-
 void promptForKey() {
   platform::Host& host = platform::host();
   writeConsole("\nHit any key to return to system");
@@ -44,16 +38,17 @@ void promptForKey() {
                                 platform::HUNDREDTHS_PER_DAY;
     return passed >= PROMPT_PAUSE_HUNDREDTHS;
   };
+  // A closed window ends the waits: the stop sequence just goes on to its end.
   while (!paused()) {
-    if (!promptTurn()) return;
-    host.idle();
+    if (!endingTurn()) return;
+    idleTurn();
   }
   host.keys().clear();
   for (;;) {
-    if (!promptTurn()) return;
+    if (!endingTurn()) return;
     platform::Keystroke key;
     if (host.keys().pop(key)) break;
-    host.idle();
+    idleTurn();
   }
   writeConsole("\n");
 }
