@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "platform/result.h"
-#include "platform/sdl/sdl_host.h"
+#include "platform/window_options.h"
 
 // What the command line asks for: a run, or the usage text or the version.
 enum class Request { RUN, HELP, VERSION };

@@ -7,6 +7,7 @@
 #include "game/resolve.h"
 #include "game/roll.h"
 #include "game/shapes.h"
+#include "platform/keybuffer.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
 #include "scores/highscores.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr std::int16_t ESCAPE_CHARACTER = 27;
+constexpr std::int16_t ESCAPE_CHARACTER = platform::ESCAPE_KEY.character;
 
 void startUp() {
   setGraphicsMode();

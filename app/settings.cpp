@@ -17,6 +17,7 @@
 #include "platform/keymap.h"
 #include "platform/result.h"
 #include "platform/scancodes.h"
+#include "platform/sdl/sdl_host.h"
 #include "runtime/rewrite.h"
 
 namespace {
@@ -38,7 +39,7 @@ struct GameKey {
 const GameKey GAME_KEYS[] = {
     {"4", platform::characterKey('4')},    {"5", platform::characterKey('5')},
     {"6", platform::characterKey('6')},    {"space", platform::characterKey(' ')},
-    {"enter", platform::characterKey(13)}, {"esc", {27, scan::ESCAPE}},
+    {"enter", platform::characterKey(13)}, {"esc", platform::ESCAPE_KEY},
 };
 
 std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {

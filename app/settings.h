@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_host.h"
+#include "platform/window_options.h"
 
 // The settings of an INI text over `settings`: what it holds replaces what is
 // there. What is wrong in it is left out, and each thing left out is one line

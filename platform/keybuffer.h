@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/scancodes.h"
+
 namespace platform {
 
 // A keystroke as the BIOS stores it: a code page 437 character code (0 for keys
@@ -15,6 +17,7 @@ struct Keystroke {
 };
 
 inline constexpr Keystroke CTRL_BREAK{0, 0};
+inline constexpr Keystroke ESCAPE_KEY{27, scan::ESCAPE};
 
 class KeyBuffer {
  public:

@@ -167,7 +167,7 @@ KeyPress mapKeyPress(int code, char32_t character, KeyModifiers modifiers) {
   }
   switch (code) {
     case usage::ESCAPE:
-      return key(27, scan::ESCAPE);
+      return {KeyPress::KEY, ESCAPE_KEY};
     case usage::RETURN:
       return key(ctrl ? 10 : 13, scan::ENTER);
     case usage::BACKSPACE:

@@ -17,6 +17,13 @@ inline constexpr int FRAME_WIDTH = pc::VGA_WIDTH_PIXELS;
 inline constexpr int FRAME_HEIGHT = pc::VGA_HEIGHT_PIXELS;
 inline constexpr int FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT;
 
+// The display's refresh as hosts take it when they know no other, and the
+// period of one of its frames, rounded to the microsecond: the longest wait
+// for a frame or a music tick, and the frame that a held picture stays.
+inline constexpr int DISPLAY_REFRESH_HZ = 60;
+inline constexpr std::int64_t DISPLAY_FRAME_MICROSECONDS =
+    (1000000 + DISPLAY_REFRESH_HZ / 2) / DISPLAY_REFRESH_HZ;
+
 // 256 entries of 6-bit red, green, blue.
 using Palette = std::uint8_t[256][3];
 
@@ -41,7 +48,7 @@ class Host {
   virtual void idle() = 0;
 
   // Shows the frame now and keeps it on screen for one display frame
-  // (headless: 1/60 s of virtual time).
+  // (headless: DISPLAY_FRAME_MICROSECONDS of virtual time).
   virtual void holdFrame() = 0;
 
   // The time of day in hundredths of a second since midnight, 0 ... 8639999,
@@ -66,7 +73,7 @@ class Host {
   virtual void restoreDisplay() = 0;
 
   // The display's refresh rate: a held frame stays one period of it.
-  virtual int refreshHz() { return 60; }
+  virtual int refreshHz() { return DISPLAY_REFRESH_HZ; }
 };
 
 // The host of this run; set once by main (or by a test fixture) before anything

@@ -24,7 +24,7 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 22> NAMED_KEYS = {{
-    {"esc", {27, scan::ESCAPE}},
+    {"esc", ESCAPE_KEY},
     {"enter", {13, scan::ENTER}},
     {"backspace", {8, scan::BACKSPACE}},
     {"tab", {9, scan::TAB}},

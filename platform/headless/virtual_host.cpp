@@ -35,7 +35,7 @@ void VirtualHost::idle() {
 }
 
 void VirtualHost::holdFrame() {
-  advance(VIRTUAL_FRAME_MICROSECONDS);
+  advance(DISPLAY_FRAME_MICROSECONDS);
 }
 
 std::int32_t VirtualHost::clockHundredths() {

@@ -18,8 +18,6 @@ namespace platform {
 
 // Virtual time that passes at each poll of the program.
 inline constexpr std::int64_t VIRTUAL_STEP_MICROSECONDS = 1000;
-// One display frame.
-inline constexpr std::int64_t VIRTUAL_FRAME_MICROSECONDS = 16667;
 // The time of day at start unless told otherwise: noon.
 inline constexpr double DEFAULT_START_SECONDS = 43200.0;
 

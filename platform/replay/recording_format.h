@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/keybuffer.h"
+#include "platform/platform.h"
 #include "platform/result.h"
 
 namespace platform::replay {
@@ -65,7 +66,7 @@ struct DataFile {
 
 struct RecordingHeader {
   std::string programVersion;
-  int refreshHz = 60;
+  int refreshHz = DISPLAY_REFRESH_HZ;
   std::vector<DataFile> files;  // as the program found them at its start
 };
 

@@ -19,7 +19,7 @@ constexpr std::chrono::milliseconds PACE_STEP{1};
 constexpr std::uint64_t FAST_POLLS = 1024;
 constexpr std::chrono::milliseconds PAUSE_STEP{10};
 constexpr std::uint8_t SPACE_CHARACTER = ' ';
-constexpr std::uint8_t ESCAPE_CHARACTER = 27;
+constexpr std::uint8_t ESCAPE_CHARACTER = ESCAPE_KEY.character;
 
 const char* whatTheProgramDoes(Take take) {
   switch (take) {

@@ -1,12 +1,13 @@
-// How the frame reaches the window: only what changed since the last
-// presentation, scaled by the program's own scaler, pushed through the window
-// surface (no graphics context at all) or through SDL's renderer with vsync.
+// Where the frame is shown in the window: the window surface (no graphics
+// context at all) or SDL's renderer with vsync. The frame presenter of the
+// host core draws what changed into its pixels; this puts those rectangles on
+// the screen.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
-#include "platform/frame_layout.h"
-#include "platform/platform.h"
+#include "platform/frame_presenter.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -15,31 +16,24 @@ namespace platform {
 
 enum class PresentPath { SURFACE, RENDERER };
 
-class Presenter {
+class WindowPicture : public PictureOutput {
  public:
-  virtual ~Presenter() = default;
-
-  // The palette of the frames to come; the whole picture is drawn anew.
-  virtual void setPalette(const Palette& palette) = 0;
-  // The frame differs from the picture shown (or that picture was lost).
-  virtual bool changed(const std::uint8_t* frame) const = 0;
-  // Shows what changed of the frame; false (and nothing done) when nothing did.
-  virtual bool present(const std::uint8_t* frame) = 0;
   // When the last presentation was pushed to the screen (SDL's performance
   // counter), after its scaling: the moment that the pacing counts from.
-  virtual std::uint64_t pushedAt() const = 0;
-  // The picture on screen was lost or its size changed: draw all of it next.
-  virtual void repaint() = 0;
-  // While paused the picture is shown dimmed, with "Paused" over it; the frame
-  // itself is never touched.
-  virtual void setPaused(bool paused) = 0;
-  // A window or render event that concerns the picture.
-  virtual void handle(const SDL_Event& event) = 0;
+  std::uint64_t pushedAt() const { return pushedAt_; }
+  // Whether a window or render event lost the picture on screen (or changed
+  // its size), so that all of it must be drawn again.
+  virtual bool losesPicture(const SDL_Event& event) = 0;
+
+ protected:
+  void notePush();
+
+ private:
+  std::uint64_t pushedAt_ = 0;
 };
 
-// The presenter of the path on this window, drawing the picture in this
-// shape; nullptr when the path cannot serve (no renderer, a window surface of
-// a format other than 32 bits).
-std::unique_ptr<Presenter> openPresenter(SDL_Window* window, PresentPath path, FrameShape shape);
+// The picture of the path on this window; nullptr when the path cannot serve
+// (no renderer, a window surface of a format other than 32 bits).
+std::unique_ptr<WindowPicture> openWindowPicture(SDL_Window* window, PresentPath path);
 
 }  // namespace platform

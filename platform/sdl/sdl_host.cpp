@@ -3,8 +3,6 @@
 #include <SDL.h>
 
 #include <time.h>
-#include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,22 +17,20 @@
 
 #include "pc/utf8.h"
 #include "platform/console_output.h"
-#include "platform/idle_policy.h"
-#include "platform/keymap.h"
+#include "platform/host_core.h"
 #include "platform/png_writer.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/speaker.h"
 #include "platform/stop_signals.h"
-#include "platform/typematic.h"
 
 namespace platform {
 
 namespace {
 
 // The local time of day in microseconds since midnight.
-std::int64_t localMicroseconds() {
+std::int64_t localTimeMicroseconds() {
   timespec time{};
   clock_gettime(CLOCK_REALTIME, &time);
   tm local{};
@@ -69,21 +65,15 @@ Failure sdlFailure(const char* what) {
   return failureOf(std::string(what) + ": " + SDL_GetError());
 }
 
-// How long a notice stays in the title bar.
-constexpr std::int64_t NOTICE_MICROSECONDS = 3000000;
-
-class SdlHost final : public Host {
+class SdlHost final : public HostCore {
  public:
+  explicit SdlHost(const SdlHostOptions& options)
+      : HostCore({options.volume, options.mute}, options.pauseOnFocusLoss, options.shape) {}
   ~SdlHost() override;
-  // Opens the window, the presenter and the speaker.
+  // Opens the window, its picture and the speaker.
   Result<void> open(const SdlHostOptions& options);
 
-  void attachFrame(const std::uint8_t* pixels, const Palette* palette) override;
-  void poll() override;
-  void idle() override;
   void holdFrame() override;
-  std::int32_t clockHundredths() override;
-  KeyBuffer& keys() override { return keys_; }
   bool quitRequested() override { return closed_ || stopSignalled(); }
   void writeOutput(std::string_view bytes) override { writeStandardOutput(bytes); }
   bool consoleRedirected() override { return standardStreamsRedirected(); }
@@ -92,25 +82,36 @@ class SdlHost final : public Host {
   int refreshHz() override { return refreshHz_; }
 
  private:
+  std::uint64_t monotonicMicroseconds() override {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  }
+  std::int64_t localMicroseconds() override { return localTimeMicroseconds(); }
+  void takeEvents() override;
+  void waitForEvents(std::int64_t microseconds, bool untilMusicTick) override;
+  void presentIfDue() override {
+    if (window_ != nullptr && now() >= nextFrame_ && frameChanged()) present();
+  }
+  std::optional<std::int64_t> microsecondsToFrame() override {
+    if (window_ == nullptr || !frameChanged()) return std::nullopt;
+    return microsecondsUntil(nextFrame_);
+  }
+  void setSoundLevel(const SoundLevel& level) override {
+    speaker_->setLevel(level.volume, level.muted);
+  }
+  void setSoundPaused(bool paused) override { speaker_->setPaused(paused); }
+  // A stop signal wakes no wait.
+  std::int64_t pauseWaitMicroseconds() override { return 100000; }
+  // The title bar: a notice, or whether the program is paused.
+  void showStatus() override;
+
   void handle(const SDL_Event& event);
   void handleKeyDown(const SDL_KeyboardEvent& key);
   void handleWindowEvent(const SDL_Event& event);
-  bool paused() const { return keyPaused_ || focusPaused_; }
-  // Halts the program, with the music timer and the speaker, until the pause ends.
-  void holdPaused();
-  void changeVolume(int step);
   void takeScreenshot();
-  // A line in the title bar for a moment.
-  void notify(std::string text);
-  void updateTitle();
   void setIcon(const std::string& file);
-  void handleEvents();
-  void repeatKey();
   void toggleFullscreen();
-  bool frameChanged() const {
-    return pixels_ != nullptr && presenter_ && presenter_->changed(pixels_);
-  }
-  void presentIfDue();
   // Shows what changed and sets when the next presentation is due.
   void present();
   // Handles events until the deadline (SDL performance counter), or only until
@@ -129,40 +130,26 @@ class SdlHost final : public Host {
   }
 
   SDL_Window* window_ = nullptr;
-  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<WindowPicture> picture_;
 
-  const std::uint8_t* pixels_ = nullptr;
-  const Palette* palette_ = nullptr;
-  int refreshHz_ = 60;
+  int refreshHz_ = DISPLAY_REFRESH_HZ;
   Uint64 framePeriod_ = 0;
   Uint64 nextFrame_ = 0;  // one display period after the last presentation was pushed
 
-  IdleWatch idleWatch_;
   // The audio thread wakes a sleep that waits for the next music tick.
   Uint32 tickEvent_ = 0;
   std::atomic<bool> wakeOnTick_{false};
 
   Uint64 pumpedAt_ = 0;  // when the display was last asked for events
-  KeyBuffer keys_;
-  Typematic typematic_{SDL_GetPerformanceFrequency()};
   bool closed_ = false;
-  bool dropText_ = false;  // the last key press was delivered by itself, or was a repeat
   bool fullscreen_ = false;
   int windowedWidth_ = 0, windowedHeight_ = 0;
-  bool keyPaused_ = false;    // by the Pause key, until the next key
-  bool focusPaused_ = false;  // by a loss of the focus, until it comes back
-  bool pauseOnFocusLoss_ = true;
   bool squarePixels_ = false;  // screenshots as shown
   std::string title_ = "Kelmoran";
-  std::string notice_;
-  Uint64 noticeEnds_ = 0;
   std::map<SDL_Keycode, Keystroke> bindings_;  // extra keys for the game's keys
   WindowPlace windowed_;                       // where the window was before fullscreen
   std::function<void(const WindowEnd&)> closing_;
-  bool soundChanged_ = false;  // by a key, since the start
 
-  int volume_ = sound::DEFAULT_VOLUME;
-  bool muted_ = false;
   std::unique_ptr<Speaker> speaker_;
 };
 
@@ -205,9 +192,9 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
   if (window_ == nullptr) return sdlFailure("cannot open the window");
   setIcon(options.iconFile);
   SDL_SetWindowMinimumSize(window_, FRAME_WIDTH, pictureHeight);
-  presenter_ = openPresenter(window_, presentPath(options.renderer), options.shape);
-  if (!presenter_) presenter_ = openPresenter(window_, PresentPath::RENDERER, options.shape);
-  if (!presenter_) return sdlFailure("cannot draw in the window");
+  picture_ = openWindowPicture(window_, presentPath(options.renderer));
+  if (!picture_) picture_ = openWindowPicture(window_, PresentPath::RENDERER);
+  if (!picture_) return sdlFailure("cannot draw in the window");
   SDL_ShowWindow(window_);
 
   SDL_DisplayMode mode{};
@@ -217,14 +204,11 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
   SDL_StartTextInput();
 
   tickEvent_ = SDL_RegisterEvents(1);
-  pauseOnFocusLoss_ = options.pauseOnFocusLoss;
   for (const KeyBinding& binding : options.keys) {
     bindings_.emplace(SDL_GetKeyFromName(binding.hostKey.c_str()), binding.gameKey);
   }
   squarePixels_ = options.shape.squarePixels;
-  volume_ = options.volume;
-  muted_ = options.mute;
-  speaker_ = openSpeaker(volume_, muted_, [this] {
+  speaker_ = openSpeaker(soundLevel().volume, soundLevel().muted, [this] {
     if (!wakeOnTick_.exchange(false)) return;
     SDL_Event event{};
     event.type = tickEvent_;
@@ -241,12 +225,6 @@ SdlHost::~SdlHost() {
   SDL_Quit();
 }
 
-void SdlHost::attachFrame(const std::uint8_t* pixels, const Palette* palette) {
-  pixels_ = pixels;
-  palette_ = palette;
-  presenter_->setPalette(*palette);
-}
-
 void SdlHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -257,26 +235,23 @@ void SdlHost::handle(const SDL_Event& event) {
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      if (presenter_) presenter_->handle(event);
+      if (picture_ && picture_->losesPicture(event)) repaint();
       break;
     case SDL_KEYDOWN:
       handleKeyDown(event.key);
       break;
     case SDL_KEYUP:
-      typematic_.release(event.key.keysym.scancode);
+      keyUp(event.key.keysym.scancode);
       break;
     case SDL_TEXTINPUT: {
-      if (dropText_) break;
       const auto codePoints = pc::decodeUtf8(event.text.text);
       if (!codePoints) break;
-      for (char32_t codePoint : *codePoints) {
-        if (const auto code = cp437FromUnicode(codePoint)) {
-          typematic_.deliver(characterKey(*code));
-          keys_.push(characterKey(*code));
-        }
-      }
+      for (char32_t codePoint : *codePoints) text(codePoint);
       break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+      pointerDown();
+      break;
     default:
       break;
   }
@@ -289,87 +264,42 @@ void SdlHost::handleWindowEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
     case SDL_WINDOWEVENT_MINIMIZED:
-      focusPaused_ = pauseOnFocusLoss_;
+      focusChanged(false);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_RESTORED:
-      focusPaused_ = false;
+      focusChanged(true);
       break;
     default:
       break;
   }
-  if (presenter_) presenter_->handle(event);
+  if (picture_ && picture_->losesPicture(event)) repaint();
 }
 
 void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
-  // The desktop's repeats, and the text they type, give way to our own.
-  if (key.repeat != 0) {
-    dropText_ = true;
-    return;
+  const SDL_Keycode sym = key.keysym.sym;
+  const Uint16 mod = key.keysym.mod;
+  KeyDown down = keyDownOf(key.keysym.scancode, sym, mod);
+  down.desktopRepeat = key.repeat != 0;
+  // A key of the settings' bindings, unless held with Ctrl, Alt or the logo key.
+  const auto bound = bindings_.find(sym);
+  if (bound != bindings_.end() && (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+    down.bound = bound->second;
   }
-  KeyPress press = mapKeyDown(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
-  // A key of the settings' bindings types the game's key in place of its own,
-  // unless it is held with Ctrl, Alt or the logo key or is a key of the host.
-  const auto bound = bindings_.find(key.keysym.sym);
-  if (bound != bindings_.end() && (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0 &&
-      (press.kind == KeyPress::TEXT || press.kind == KeyPress::KEY ||
-       press.kind == KeyPress::NONE)) {
-    press = {KeyPress::KEY, bound->second};
-  }
-  dropText_ = press.kind != KeyPress::TEXT;
-  switch (press.kind) {
-    case KeyPress::TEXT:
-    case KeyPress::KEY:
-    case KeyPress::NONE:
-      // As on the PC, the key that ends a pause goes no further.
-      if (paused()) {
-        if (isModifierKey(key.keysym.scancode)) return;
-        keyPaused_ = focusPaused_ = false;
-        dropText_ = true;
-        return;
-      }
-      typematic_.press(key.keysym.scancode, now());
-      if (press.kind != KeyPress::KEY) return;
-      // Ctrl-Break, like the PC's Pause key, never repeats.
-      if (press.key != CTRL_BREAK) typematic_.deliver(press.key);
-      keys_.push(press.key);
-      return;
+  switch (keyDown(down)) {
     case KeyPress::TOGGLE_FULLSCREEN:
       toggleFullscreen();
-      return;
-    case KeyPress::PAUSE:
-      keyPaused_ = !paused();
-      focusPaused_ = false;
-      return;
-    case KeyPress::TOGGLE_MUTE:
-      muted_ = !muted_;
-      soundChanged_ = true;
-      speaker_->setLevel(volume_, muted_);
-      notify(muted_ ? "sound off" : "sound on");
-      return;
-    case KeyPress::VOLUME_DOWN:
-      changeVolume(-sound::VOLUME_STEP);
-      return;
-    case KeyPress::VOLUME_UP:
-      changeVolume(sound::VOLUME_STEP);
-      return;
+      break;
     case KeyPress::SCREENSHOT:
       takeScreenshot();
-      return;
+      break;
+    default:
+      break;
   }
-}
-
-// A volume key also turns the sound back on.
-void SdlHost::changeVolume(int step) {
-  volume_ = std::clamp(volume_ + step, 0, sound::MAX_VOLUME);
-  muted_ = false;
-  soundChanged_ = true;
-  speaker_->setLevel(volume_, muted_);
-  notify("volume " + std::to_string(volume_));
 }
 
 void SdlHost::takeScreenshot() {
-  if (pixels_ == nullptr) return;
+  if (frame() == nullptr) return;
   const std::time_t seconds = std::time(nullptr);
   std::tm local{};
   localtime_r(&seconds, &local);
@@ -378,7 +308,7 @@ void SdlHost::takeScreenshot() {
                          const char* value = std::getenv(name);
                          return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
                        }),
-                       local, pixels_, *palette_, squarePixels_);
+                       local, frame(), *palette(), squarePixels_);
   if (!shot) {
     std::fprintf(stderr, "kelmoran: no screenshot: %s\n", shot.failure().message.c_str());
     notify("no screenshot (the terminal says why)");
@@ -388,16 +318,11 @@ void SdlHost::takeScreenshot() {
          shot->shown.parent_path().string());
 }
 
-void SdlHost::notify(std::string text) {
-  notice_ = std::move(text);
-  noticeEnds_ = now() + counts(NOTICE_MICROSECONDS);
-  updateTitle();
-}
-
-void SdlHost::updateTitle() {
+void SdlHost::showStatus() {
   std::string title = "Kelmoran";
-  if (noticeEnds_ != 0 && now() < noticeEnds_) {
-    title += " - " + notice_;
+  if (const std::string_view shown = notice(); !shown.empty()) {
+    title += " - ";
+    title += shown;
   } else if (paused()) {
     title += " - paused";
   }
@@ -417,22 +342,7 @@ void SdlHost::setIcon(const std::string& file) {
   SDL_FreeSurface(surface);
 }
 
-void SdlHost::holdPaused() {
-  speaker_->setPaused(true);
-  presenter_->setPaused(true);
-  while (paused() && !quitRequested()) {
-    updateTitle();
-    presentIfDue();
-    // The title's notice ends within a tenth of a second.
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 100) == 1) handle(event);
-  }
-  speaker_->setPaused(false);
-  presenter_->setPaused(false);
-  updateTitle();
-}
-
-void SdlHost::handleEvents() {
+void SdlHost::takeEvents() {
   // Asking the display for events costs a system call or more; the polls of a
   // busy pass come microseconds apart, so the display is asked at most once a
   // millisecond and what SDL already holds is handled in between.
@@ -444,13 +354,6 @@ void SdlHost::handleEvents() {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     handle(event);
-  }
-}
-
-// Pushes the repeats of the held key that fell due; a full buffer drops them.
-void SdlHost::repeatKey() {
-  for (std::uint64_t repeats = typematic_.due(now()); repeats > 0; --repeats) {
-    if (!keys_.push(typematic_.stroke())) break;
   }
 }
 
@@ -466,22 +369,17 @@ void SdlHost::toggleFullscreen() {
     SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
   }
   fullscreen_ = !fullscreen_;
-  presenter_->repaint();
-}
-
-void SdlHost::presentIfDue() {
-  if (window_ != nullptr && now() >= nextFrame_ && frameChanged()) present();
+  repaint();
 }
 
 void SdlHost::present() {
-  if (window_ == nullptr || pixels_ == nullptr) return;
+  if (window_ == nullptr || frame() == nullptr) return;
   // Paced from the moment the last presentation was pushed, before a wait for
   // vsync: that wait returns at the refresh, and the next push is due just
   // before the next one.
   // Nothing changed, or there was nowhere to draw (the next try comes a
   // display period on, so that a poll never spins on a frame it cannot show).
-  nextFrame_ =
-      presenter_->present(pixels_) ? presenter_->pushedAt() + framePeriod_ : now() + framePeriod_;
+  nextFrame_ = presentFrame(*picture_) ? picture_->pushedAt() + framePeriod_ : now() + framePeriod_;
 }
 
 void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
@@ -492,7 +390,7 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
     // that the wait ends when the deadline is due, not up to 1 ms later.
     if (left < 1000) {
       std::this_thread::sleep_for(std::chrono::microseconds(left));
-      handleEvents();
+      takeEvents();
       return;
     }
     SDL_Event event;
@@ -500,49 +398,26 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
     pumpedAt_ = now();  // the wait asked the display
     if (got == 1) {
       handle(event);
-      handleEvents();
+      takeEvents();
       if (untilEvent) return;
     }
   }
 }
 
-void SdlHost::poll() {
-  handleEvents();
-  if (paused()) holdPaused();
-  updateTitle();
-  repeatKey();
-  presentIfDue();
-}
-
-void SdlHost::idle() {
-  IdleInputs inputs = idleWatch_.observe(pixels_, keys_, localMicroseconds());
-  if (window_ != nullptr && frameChanged()) {
-    inputs.microsecondsToFrame = microsecondsUntil(nextFrame_);
-  }
-  inputs.musicTimerRunning = speaker_->musicTimerRunning();
-  if (const auto repeat = typematic_.deadline())
-    inputs.microsecondsToRepeat = microsecondsUntil(*repeat);
-  const IdleDecision decision = idleWatch_.decide(inputs);
-  if (decision.sleepMicroseconds == 0) return;
-  wakeOnTick_ = decision.untilMusicTick;
-  waitUntil(now() + counts(decision.sleepMicroseconds), true);
+void SdlHost::waitForEvents(std::int64_t microseconds, bool untilMusicTick) {
+  wakeOnTick_ = untilMusicTick;
+  waitUntil(now() + counts(microseconds), true);
   wakeOnTick_ = false;
-  repeatKey();
-  presentIfDue();
 }
 
 void SdlHost::holdFrame() {
-  handleEvents();
-  if (window_ == nullptr || pixels_ == nullptr) return;
+  takeEvents();
+  if (window_ == nullptr || frame() == nullptr) return;
   // The paint before keeps its display frame, then this one is shown and
   // keeps its own; a paint that changed nothing is held as long.
   waitUntil(nextFrame_, false);
   present();
   waitUntil(nextFrame_, false);
-}
-
-std::int32_t SdlHost::clockHundredths() {
-  return hundredthsOfDay(localMicroseconds());
 }
 
 void SdlHost::restoreDisplay() {
@@ -556,9 +431,10 @@ void SdlHost::restoreDisplay() {
     place.width = windowedWidth_;
     place.height = windowedHeight_;
     place.fullscreen = fullscreen_;
-    std::exchange(closing_, nullptr)({place, soundChanged_, volume_, muted_});
+    std::exchange(closing_,
+                  nullptr)({place, soundChanged(), soundLevel().volume, soundLevel().muted});
   }
-  presenter_.reset();
+  picture_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
 }
@@ -570,7 +446,7 @@ bool isKeyName(const std::string& name) {
 }
 
 Result<std::unique_ptr<Host>> openSdlHost(const SdlHostOptions& options) {
-  auto host = std::make_unique<SdlHost>();
+  auto host = std::make_unique<SdlHost>(options);
   if (auto opened = host->open(options); !opened) return opened.failure();
   return std::unique_ptr<Host>(std::move(host));
 }

@@ -2,14 +2,16 @@
 
 namespace platform {
 
-KeyPress mapKeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
+KeyDown keyDownOf(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
   // SDL's scan codes are the HID usages; its key codes of keys that type are
   // their characters. Some keyboards report Pause only by its key code.
-  const int usage = sym == SDLK_PAUSE ? usage::PAUSE : static_cast<int>(scancode);
-  const char32_t character = (sym & SDLK_SCANCODE_MASK) != 0 ? 0 : static_cast<char32_t>(sym);
-  return mapKeyPress(usage, character,
-                     {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
-                      (mod & KMOD_LALT) != 0});
+  KeyDown down;
+  down.usage = sym == SDLK_PAUSE ? usage::PAUSE : static_cast<int>(scancode);
+  down.character = (sym & SDLK_SCANCODE_MASK) != 0 ? 0 : static_cast<char32_t>(sym);
+  down.modifiers = {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
+                    (mod & KMOD_LALT) != 0};
+  down.modifierKey = isModifierKey(scancode);
+  return down;
 }
 
 bool isModifierKey(SDL_Scancode scancode) {

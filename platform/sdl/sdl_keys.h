@@ -3,12 +3,13 @@
 
 #include <SDL.h>
 
-#include "platform/keypress.h"
+#include "platform/host_core.h"
 
 namespace platform {
 
-// The meaning of an SDL_KEYDOWN with this key and these modifiers.
-KeyPress mapKeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod);
+// An SDL_KEYDOWN with this key and these modifiers in the key table's terms
+// (without the settings' binding and the desktop's repeat, which the host adds).
+KeyDown keyDownOf(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod);
 
 // Keys that only change what other keys give (Shift, Ctrl, Alt, the locks):
 // they do not end a pause.

@@ -9,14 +9,15 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/sound/speaker_stream.h"
+#include "platform/platform.h"
+#include "platform/ticked_stream.h"
 
 namespace platform {
 
 namespace {
 
-// About one display frame: a waiter never sleeps longer than that.
-constexpr std::chrono::milliseconds TICK_WAIT_LIMIT{17};
+// One display frame: a waiter never sleeps longer than that.
+constexpr std::chrono::microseconds TICK_WAIT_LIMIT{DISPLAY_FRAME_MICROSECONDS};
 // At most 512 samples a buffer, so that the sound follows the picture closely.
 constexpr Uint16 BUFFER_SAMPLES = 512;
 
@@ -35,7 +36,7 @@ class DeviceSpeaker final : public Speaker {
 
   // False when there is no audio device to open.
   bool open(int volume, bool muted) {
-    stream_.setLevel(sound::volumeGain(volume), muted);
+    stream_.setLevel(volume, muted);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     initialized_ = true;
     SDL_AudioSpec wanted{};
@@ -54,14 +55,14 @@ class DeviceSpeaker final : public Speaker {
 
   void lock() override { SDL_LockAudioDevice(device_); }
   void unlock() override { SDL_UnlockAudioDevice(device_); }
-  void startMusicTimer(TickHandler handler) override { handler_ = handler; }
-  void stopMusicTimer() override { handler_ = nullptr; }
-  bool musicTimerRunning() const override { return handler_ != nullptr; }
+  void startMusicTimer(TickHandler handler) override { stream_.startMusicTimer(handler); }
+  void stopMusicTimer() override { stream_.stopMusicTimer(); }
+  bool musicTimerRunning() const override { return stream_.musicTimerRunning(); }
   void setSpeaker(bool on, std::uint16_t divisor) override { stream_.setSpeaker(on, divisor); }
 
   void setLevel(int volume, bool muted) override {
     lock();
-    stream_.setLevel(sound::volumeGain(volume), muted);
+    stream_.setLevel(volume, muted);
     unlock();
   }
   void setPaused(bool paused) override {
@@ -72,10 +73,10 @@ class DeviceSpeaker final : public Speaker {
 
   void waitForTick() override {
     std::unique_lock<std::mutex> guard(tickMutex_);
-    if (handler_ == nullptr) return;
+    if (!stream_.musicTimerRunning()) return;
     const std::uint64_t seen = ticks_;
     tickSignal_.wait_for(guard, TICK_WAIT_LIMIT,
-                         [&] { return ticks_ != seen || handler_ == nullptr; });
+                         [&] { return ticks_ != seen || !stream_.musicTimerRunning(); });
   }
 
  private:
@@ -85,14 +86,7 @@ class DeviceSpeaker final : public Speaker {
   }
 
   void fill(float* out, std::size_t count) {
-    bool ticked = false;
-    stream_.render(out, count, [&] {
-      if (const TickHandler handler = handler_) {
-        handler();
-        ticked = true;
-      }
-    });
-    if (ticked) {
+    if (stream_.render(out, count)) {
       {
         std::lock_guard<std::mutex> guard(tickMutex_);
         ++ticks_;
@@ -105,8 +99,7 @@ class DeviceSpeaker final : public Speaker {
   std::function<void()> ticked_;
   bool initialized_ = false;
   SDL_AudioDeviceID device_ = 0;
-  sound::SpeakerStream stream_;
-  std::atomic<TickHandler> handler_{nullptr};
+  TickedStream stream_;
   std::mutex tickMutex_;
   std::condition_variable tickSignal_;
   std::uint64_t ticks_ = 0;

@@ -4,21 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "platform/changed_regions.h"
-#include "platform/frame_layout.h"
-#include "platform/idle_policy.h"
-#include "platform/keymap.h"
-#include "platform/keypress.h"
+#include "platform/host_core.h"
 #include "platform/pc_clock.h"
-#include "platform/picture.h"
 #include "platform/sound/gain.h"
-#include "platform/sound/speaker_stream.h"
-#include "platform/typematic.h"
+#include "platform/ticked_stream.h"
 
 // The browser's side, in library_kelmoran.js.
 extern "C" {
@@ -47,18 +39,45 @@ namespace platform {
 
 namespace {
 
-// A pause is looked at this often; a key or the page shown again wakes it sooner.
-constexpr double PAUSE_WAIT_MILLISECONDS = 1000;
 // A pass that never idles still lets the browser in this often.
 constexpr double BUSY_YIELD_MICROSECONDS = 8000;
-// About one display frame: the longest wait for a music tick or a frame.
-constexpr double FRAME_WAIT_MILLISECONDS = 17;
-constexpr std::int64_t FRAME_WAIT_MICROSECONDS = 17000;
 
 // Canvas pixels are bytes R, G, B, A in memory.
 constexpr PixelFormat CANVAS_FORMAT{0, 8, 16};
 
 constexpr int MODIFIER_SHIFT = 1, MODIFIER_CTRL = 2, MODIFIER_ALT = 4, MODIFIER_LEFT_ALT = 8;
+
+// The page's canvas: the picture in memory, canvas-sized, of which the
+// rectangles drawn are put onto the canvas.
+class CanvasPicture final : public PictureOutput {
+ public:
+  std::optional<Pixels> begin() override {
+    const int width = kelmoran_canvas_width(), height = kelmoran_canvas_height();
+    const bool fresh = width != width_ || height != height_;
+    if (fresh) {
+      width_ = width;
+      height_ = height;
+      picture_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    }
+    return Pixels{reinterpret_cast<std::uint8_t*>(picture_.data()),
+                  width * 4,
+                  width,
+                  height,
+                  CANVAS_FORMAT,
+                  fresh};
+  }
+  bool put(const std::vector<Rect>& rects) override {
+    for (const Rect& r : rects) {
+      kelmoran_put(reinterpret_cast<const std::uint8_t*>(picture_.data()), width_, height_, r.x,
+                   r.y, r.width, r.height);
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::uint32_t> picture_;
+  int width_ = 0, height_ = 0;
+};
 
 class WebHost;
 // The open host, which the page's calls reach; none once it has gone.
@@ -67,9 +86,11 @@ WebHost* theHost = nullptr;
 // hashed after its host has gone).
 const std::uint8_t* attachedFrame = nullptr;
 
-class WebHost final : public Host, public ToneDevice {
+class WebHost final : public HostCore, public ToneDevice {
  public:
-  WebHost() { lastYield_ = kelmoran_monotonic_microseconds(); }
+  WebHost() : HostCore({sound::DEFAULT_VOLUME, false}, true) {
+    lastYield_ = kelmoran_monotonic_microseconds();
+  }
   ~WebHost() override {
     if (theHost == this) theHost = nullptr;
   }
@@ -77,65 +98,23 @@ class WebHost final : public Host, public ToneDevice {
   WebHost& operator=(const WebHost&) = delete;
 
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override {
-    pixels_ = pixels;
+    HostCore::attachFrame(pixels, palette);
     attachedFrame = pixels;
-    pixelTable_ = pixelTable(*palette, CANVAS_FORMAT);
-    mustPresent_ = true;
   }
 
   void poll() override {
-    if (paused()) holdPaused();
+    HostCore::poll();
     runClockTicks();
-    repeatKey();
-    if (frameChanged()) askForFrame();
     if (kelmoran_monotonic_microseconds() - lastYield_ > BUSY_YIELD_MICROSECONDS) sleep(0);
-  }
-
-  void idle() override {
-    IdleInputs inputs = idleWatch_.observe(pixels_, keys_, localMicroseconds());
-    // The page asked for an animation frame: it wakes the sleep.
-    if (frameChanged()) inputs.microsecondsToFrame = FRAME_WAIT_MICROSECONDS;
-    inputs.musicTimerRunning = handler_ != nullptr;
-    if (const auto repeat = typematic_.deadline()) {
-      inputs.microsecondsToRepeat = static_cast<std::int64_t>(*repeat - std::min(*repeat, now()));
-    }
-    const IdleDecision decision = idleWatch_.decide(inputs);
-    if (decision.sleepMicroseconds == 0) return;
-    std::int64_t sleepMicroseconds = decision.sleepMicroseconds;
-    // Without Web Audio the music ticks run at the polls.
-    if (decision.untilMusicTick && kelmoran_audio_live() == 0) {
-      sleepMicroseconds = std::min(sleepMicroseconds, microsecondsOfMusicTick(1));
-    }
-    wakeOnTick_ = decision.untilMusicTick;
-    sleep(static_cast<double>(sleepMicroseconds) / 1000.0);
-    wakeOnTick_ = false;
-    repeatKey();
-  }
-
-  // The Pause key until the next key, or a hidden page until it shows again.
-  bool paused() const { return keyPaused_ || kelmoran_hidden() != 0; }
-  // Halts the program, with the music timer and the speaker, until the pause
-  // ends; the clock goes on.
-  void holdPaused() {
-    stream_.setPaused(true);
-    kelmoran_show_paused(1);
-    while (paused()) sleep(PAUSE_WAIT_MILLISECONDS);
-    kelmoran_show_paused(0);
-    stream_.setPaused(false);
-    // The clock's samples of the pause are not made up afterwards.
-    clockStart_ = kelmoran_monotonic_microseconds() - static_cast<double>(clockSamples_) * 1e6 /
-                                                          static_cast<double>(sound::SAMPLE_RATE);
   }
 
   void holdFrame() override {
     holding_ = true;
     askForFrame();
     const std::uint64_t shown = framesShown_;
-    while (framesShown_ == shown && !paused()) sleep(FRAME_WAIT_MILLISECONDS);
+    while (framesShown_ == shown && !paused()) sleep(DISPLAY_FRAME_MILLISECONDS);
   }
 
-  std::int32_t clockHundredths() override { return hundredthsOfDay(localMicroseconds()); }
-  KeyBuffer& keys() override { return keys_; }
   bool quitRequested() override { return false; }
   void writeOutput(std::string_view bytes) override {
     kelmoran_output(bytes.data(), static_cast<int>(bytes.size()));
@@ -150,148 +129,98 @@ class WebHost final : public Host, public ToneDevice {
   void lock() override {}
   void unlock() override {}
   void startMusicTimer(TickHandler handler) override {
-    handler_ = handler;
+    stream_.startMusicTimer(handler);
     clockStart_ = kelmoran_monotonic_microseconds();
     clockSamples_ = 0;
   }
-  void stopMusicTimer() override { handler_ = nullptr; }
-  bool musicTimerRunning() const override { return handler_ != nullptr; }
+  void stopMusicTimer() override { stream_.stopMusicTimer(); }
+  bool musicTimerRunning() const override { return stream_.musicTimerRunning(); }
   void setSpeaker(bool on, std::uint16_t divisor) override { stream_.setSpeaker(on, divisor); }
   void waitForTick() override {
-    if (handler_ == nullptr) return;
+    if (!stream_.musicTimerRunning()) return;
     wakeOnTick_ = true;
-    sleep(FRAME_WAIT_MILLISECONDS);
+    sleep(DISPLAY_FRAME_MILLISECONDS);
     wakeOnTick_ = false;
   }
 
   // From the page.
   int keyDown(int usage, char32_t character, int modifiers, char32_t typed) {
-    const KeyPress press =
-        mapKeyPress(usage, character,
-                    {(modifiers & MODIFIER_SHIFT) != 0, (modifiers & MODIFIER_CTRL) != 0,
-                     (modifiers & MODIFIER_ALT) != 0, (modifiers & MODIFIER_LEFT_ALT) != 0});
-    switch (press.kind) {
-      case KeyPress::TEXT:
-      case KeyPress::KEY:
-      case KeyPress::NONE:
-        deliver(usage, press, typed);
-        break;
-      case KeyPress::PAUSE:
-        keyPaused_ = !keyPaused_;
-        break;
-      case KeyPress::TOGGLE_MUTE:
-        muted_ = !muted_;
-        stream_.setLevel(sound::volumeGain(volume_), muted_);
-        break;
-      case KeyPress::VOLUME_DOWN:
-      case KeyPress::VOLUME_UP:
-        // A volume key also turns the sound back on.
-        volume_ = std::clamp(volume_ + (press.kind == KeyPress::VOLUME_UP ? sound::VOLUME_STEP
-                                                                          : -sound::VOLUME_STEP),
-                             0, sound::MAX_VOLUME);
-        muted_ = false;
-        stream_.setLevel(sound::volumeGain(volume_), muted_);
-        break;
-      case KeyPress::TOGGLE_FULLSCREEN:  // the page's
-      case KeyPress::SCREENSHOT:         // the browser's own
-        break;
-    }
-    return press.kind;
+    KeyDown down;
+    down.usage = usage;
+    down.character = character;
+    down.modifiers = {(modifiers & MODIFIER_SHIFT) != 0, (modifiers & MODIFIER_CTRL) != 0,
+                      (modifiers & MODIFIER_ALT) != 0, (modifiers & MODIFIER_LEFT_ALT) != 0};
+    const KeyPress::Kind kind = HostCore::keyDown(down);
+    if (kind == KeyPress::TEXT) text(typed);
+    // Full screen is the page's; the screenshot, the browser's own.
+    return kind;
   }
-  void keyUp(int usage) { typematic_.release(usage); }
-  // A key for the game, or, as on the PC, the key that ends a pause, which goes
-  // no further.
-  void deliver(int usage, const KeyPress& press, char32_t typed) {
-    if (keyPaused_) {
-      keyPaused_ = false;
-      return;
-    }
-    std::optional<Keystroke> stroke;
-    if (press.kind == KeyPress::KEY) stroke = press.key;
-    if (press.kind == KeyPress::TEXT) {
-      if (const auto code = cp437FromUnicode(typed)) stroke = characterKey(*code);
-    }
-    typematic_.press(usage, now());
-    if (!stroke) return;
-    // Ctrl-Break, like the PC's Pause key, never repeats.
-    if (*stroke != CTRL_BREAK) typematic_.deliver(*stroke);
-    keys_.push(*stroke);
-  }
-  // At an animation frame: the changed parts of the frame through the window's
-  // scaler onto the canvas, or all of it after a change of size.
+  // At an animation frame: what changed of the frame onto the canvas, or all
+  // of it after a change of size.
   void frame() {
     frameAsked_ = false;
-    if (pixels_ == nullptr) return;
-    const int width = kelmoran_canvas_width(), height = kelmoran_canvas_height();
-    if (!scaler_ || width != pictureWidth_ || height != pictureHeight_) {
-      pictureWidth_ = width;
-      pictureHeight_ = height;
-      picture_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-      scaler_.emplace(layoutFrame(width, height, 0));
-      mustPresent_ = true;
-    }
-    auto* out = reinterpret_cast<std::uint8_t*>(picture_.data());
-    const int pitch = width * 4;
-    regions_.clear();
-    if (mustPresent_) {
-      regions_.push_back({0, 0, FRAME_WIDTH, FRAME_HEIGHT});
-    } else {
-      findChangedRegions(pixels_, shown_.data(), regions_);
-    }
     // A frame held on screen counts as shown, changed or not.
-    if (regions_.empty() && !holding_) return;
-    for (const Rect& region : regions_) {
-      const Rect reach = scaler_->outputOf(region);
-      scaler_->scale(pixels_, pixelTable_, reach, out, pitch);
-      if (!mustPresent_) {
-        kelmoran_put(out, width, height, reach.x, reach.y, reach.width, reach.height);
-      }
-    }
-    if (mustPresent_) {
-      clearBars(scaler_->layout(), width, height, CANVAS_FORMAT.black(), out, pitch);
-      kelmoran_put(out, width, height, 0, 0, width, height);
-    }
-    std::memcpy(shown_.data(), pixels_, shown_.size());
-    mustPresent_ = holding_ = false;
+    if (!presentFrame(canvas_) && !holding_) return;
+    holding_ = false;
     ++framesShown_;
   }
   // The sound's level from the page's settings, and back to them after a sound key.
-  void setSound(int volume, bool muted) {
-    volume_ = std::clamp(volume, 0, sound::MAX_VOLUME);
-    muted_ = muted;
-    stream_.setLevel(sound::volumeGain(volume_), muted_);
-  }
-  int volume() const { return volume_; }
-  bool muted() const { return muted_; }
+  void setSound(int volume, bool muted) { useSoundLevel({volume, muted}); }
   void resized() {
-    mustPresent_ = true;
+    repaint();
     askForFrame();
   }
   void render(float* out, std::size_t count) {
-    bool ticked = false;
-    stream_.render(out, count, [&] {
-      if (const TickHandler handler = handler_) {
-        handler();
-        ticked = true;
-      }
-    });
-    if (ticked && wakeOnTick_) kelmoran_tick_ran();
+    if (stream_.render(out, count) && wakeOnTick_) kelmoran_tick_ran();
   }
 
  private:
-  static std::int64_t localMicroseconds() {
-    return static_cast<std::int64_t>(kelmoran_local_microseconds());
-  }
-  static std::uint64_t now() {
+  std::uint64_t monotonicMicroseconds() override {
     return static_cast<std::uint64_t>(kelmoran_monotonic_microseconds());
   }
+  std::int64_t localMicroseconds() override {
+    return static_cast<std::int64_t>(kelmoran_local_microseconds());
+  }
+  // The page's events come while the program sleeps; whether it is hidden is
+  // asked.
+  void takeEvents() override { hiddenChanged(kelmoran_hidden() != 0); }
+  void waitForEvents(std::int64_t microseconds, bool untilMusicTick) override {
+    wakeOnTick_ = untilMusicTick;
+    sleep(static_cast<double>(microseconds) / 1000.0);
+    wakeOnTick_ = false;
+  }
+  void presentIfDue() override {
+    if (frameChanged()) askForFrame();
+  }
+  // The page asked for an animation frame: it wakes the sleep.
+  std::optional<std::int64_t> microsecondsToFrame() override {
+    if (!frameChanged()) return std::nullopt;
+    return DISPLAY_FRAME_MICROSECONDS;
+  }
+  void setSoundLevel(const SoundLevel& level) override {
+    stream_.setLevel(level.volume, level.muted);
+  }
+  // The clock goes on through a pause; its samples are not made up afterwards.
+  void setSoundPaused(bool paused) override {
+    stream_.setPaused(paused);
+    if (paused) return;
+    clockStart_ = kelmoran_monotonic_microseconds() - static_cast<double>(clockSamples_) * 1e6 /
+                                                          static_cast<double>(sound::SAMPLE_RATE);
+  }
+  // A key or the page shown again wakes a pause; it looks once a second.
+  std::int64_t pauseWaitMicroseconds() override { return 1000000; }
+  // Without Web Audio the music ticks run at the polls.
+  bool musicTicksAtPolls() override { return kelmoran_audio_live() == 0; }
+  void showStatus() override {
+    if (paused() == pauseShown_) return;
+    pauseShown_ = paused();
+    kelmoran_show_paused(pauseShown_ ? 1 : 0);
+  }
+
   void sleep(double milliseconds) {
     kelmoran_sleep(milliseconds);
     lastYield_ = kelmoran_monotonic_microseconds();
-  }
-  bool frameChanged() const {
-    return pixels_ != nullptr &&
-           (mustPresent_ || std::memcmp(shown_.data(), pixels_, shown_.size()) != 0);
+    takeEvents();
   }
   void askForFrame() {
     if (frameAsked_) return;
@@ -301,7 +230,7 @@ class WebHost final : public Host, public ToneDevice {
   // Without Web Audio the music timer keeps its pace from the monotonic clock;
   // the samples are made and dropped, so the tunes keep their lengths.
   void runClockTicks() {
-    if (handler_ == nullptr || kelmoran_audio_live() != 0) return;
+    if (!stream_.musicTimerRunning() || kelmoran_audio_live() != 0) return;
     const auto due = static_cast<std::int64_t>((kelmoran_monotonic_microseconds() - clockStart_) *
                                                static_cast<double>(sound::SAMPLE_RATE) / 1e6);
     std::array<float, 512> scratch{};
@@ -312,35 +241,19 @@ class WebHost final : public Host, public ToneDevice {
       clockSamples_ += static_cast<std::int64_t>(count);
     }
   }
-  void repeatKey() {
-    for (std::uint64_t repeats = typematic_.due(now()); repeats > 0; --repeats) {
-      if (!keys_.push(typematic_.stroke())) break;
-    }
-  }
 
-  const std::uint8_t* pixels_ = nullptr;
-  PixelTable pixelTable_{};
-  std::array<std::uint8_t, FRAME_BYTES> shown_{};
-  std::optional<FrameScaler> scaler_;
-  std::vector<std::uint32_t> picture_;  // the canvas's pixels
-  int pictureWidth_ = 0, pictureHeight_ = 0;
-  std::vector<Rect> regions_;
-  bool mustPresent_ = true;  // the whole canvas at the next animation frame
-  bool holding_ = false;     // a frame to hold waits for the next animation frame
+  static constexpr double DISPLAY_FRAME_MILLISECONDS =
+      static_cast<double>(DISPLAY_FRAME_MICROSECONDS) / 1000.0;
+
+  CanvasPicture canvas_;
+  bool holding_ = false;  // a frame to hold waits for the next animation frame
   bool frameAsked_ = false;
   std::uint64_t framesShown_ = 0;
-  IdleWatch idleWatch_;
   double lastYield_ = 0;
+  bool pauseShown_ = false;
 
-  KeyBuffer keys_;
-  Typematic typematic_{1000000};
-
-  sound::SpeakerStream stream_;
-  TickHandler handler_ = nullptr;
+  TickedStream stream_;
   bool wakeOnTick_ = false;
-  bool keyPaused_ = false;
-  bool muted_ = false;
-  int volume_ = sound::DEFAULT_VOLUME;
   double clockStart_ = 0;
   std::int64_t clockSamples_ = 0;
 };
@@ -369,6 +282,10 @@ EMSCRIPTEN_KEEPALIVE void kelmoran_key_up(int usage) {
   if (platform::theHost != nullptr) platform::theHost->keyUp(usage);
 }
 
+EMSCRIPTEN_KEEPALIVE void kelmoran_pointer_down() {
+  if (platform::theHost != nullptr) platform::theHost->pointerDown();
+}
+
 EMSCRIPTEN_KEEPALIVE void kelmoran_frame() {
   if (platform::theHost != nullptr) platform::theHost->frame();
 }
@@ -389,7 +306,8 @@ EMSCRIPTEN_KEEPALIVE void kelmoran_set_sound(int volume, int muted) {
 // The volume, plus 256 when the sound is muted; -1 before the host is open.
 EMSCRIPTEN_KEEPALIVE int kelmoran_sound() {
   if (platform::theHost == nullptr) return -1;
-  return platform::theHost->volume() + (platform::theHost->muted() ? 256 : 0);
+  const platform::SoundLevel& level = platform::theHost->soundLevel();
+  return level.volume + (level.muted ? 256 : 0);
 }
 
 // Silence once the program and its host have gone.

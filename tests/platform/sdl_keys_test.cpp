@@ -5,7 +5,12 @@
 namespace {
 
 using platform::KeyPress;
-using platform::mapKeyDown;
+
+// The key table's meaning of an SDL key press, as the window host hands it on.
+KeyPress mapKeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
+  const platform::KeyDown down = platform::keyDownOf(scancode, sym, mod);
+  return platform::mapKeyPress(down.usage, down.character, down.modifiers);
+}
 
 struct Case {
   const char* what;

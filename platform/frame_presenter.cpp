@@ -1,0 +1,65 @@
+#include "platform/frame_presenter.h"
+
+#include <cstring>
+
+#include "platform/changed_regions.h"
+#include "platform/pause_cue.h"
+
+namespace platform {
+
+void FramePresenter::setPalette(const Palette& palette) {
+  std::memcpy(palette_, palette, sizeof palette_);
+  tablesFor_.reset();
+  repaint();
+}
+
+bool FramePresenter::changed(const std::uint8_t* frame) const {
+  return repaintAll_ || std::memcmp(shown_.data(), frame, shown_.size()) != 0;
+}
+
+void FramePresenter::setPaused(bool paused) {
+  paused_ = paused;
+  repaint();
+}
+
+bool FramePresenter::present(const std::uint8_t* frame, PictureOutput& output) {
+  if (!changed(frame)) return false;
+  const std::optional<PictureOutput::Pixels> out = output.begin();
+  if (!out) return false;
+  if (out->fresh) repaintAll_ = true;
+  if (!scaler_ || outputWidth_ != out->width || outputHeight_ != out->height) {
+    outputWidth_ = out->width;
+    outputHeight_ = out->height;
+    scaler_.emplace(layoutFrame(outputWidth_, outputHeight_, 0, shape_));
+    repaintAll_ = true;
+  }
+  if (tablesFor_ != out->format) {
+    pixels_ = pixelTable(palette_, out->format);
+    tablesFor_ = out->format;
+    repaintAll_ = true;
+  }
+  put_.clear();
+  // The cue lies over all of the picture.
+  if (paused_) repaintAll_ = true;
+  const FrameLayout& layout = scaler_->layout();
+  if (repaintAll_) {
+    clearBars(layout, outputWidth_, outputHeight_, out->format.black(), out->pixels, out->pitch);
+    scaler_->scale(frame, pixels_, {layout.x, layout.y, layout.width, layout.height}, out->pixels,
+                   out->pitch);
+    if (paused_) drawPauseCue(layout, out->format, out->pixels, out->pitch);
+    put_.push_back({0, 0, outputWidth_, outputHeight_});
+  } else {
+    findChangedRegions(frame, shown_.data(), regions_);
+    for (const Rect& region : regions_) {
+      const Rect reached = scaler_->outputOf(region);
+      scaler_->scale(frame, pixels_, reached, out->pixels, out->pitch);
+      put_.push_back(reached);
+    }
+  }
+  std::memcpy(shown_.data(), frame, shown_.size());
+  repaintAll_ = false;
+  if (!output.put(put_)) repaintAll_ = true;
+  return true;
+}
+
+}  // namespace platform

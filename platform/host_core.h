@@ -1,0 +1,143 @@
+// What every host with a player in front of it does alike, whatever brings its
+// events and wherever its picture and sound go: the key table applied to key
+// presses, key repeat, the host's keys (pause, sound off, volume) and the
+// notices they give, the pause (by key, by a loss of the focus, by a hidden
+// page), the idle decision, and the presentation of what changed of the frame.
+// A host is an adapter around it: its events become the calls of "events"
+// below, and it implements the few doors the core needs (its clock, its waits,
+// its sound level, its picture). A new kind of input is a new adapter's calls
+// and its own table onto the game's keys, never a change here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/frame_presenter.h"
+#include "platform/idle_policy.h"
+#include "platform/keybuffer.h"
+#include "platform/keypress.h"
+#include "platform/platform.h"
+#include "platform/typematic.h"
+
+namespace platform {
+
+// How long a notice of a host key stays.
+inline constexpr std::int64_t NOTICE_MICROSECONDS = 3000000;
+
+// A key going down, in the key table's terms.
+struct KeyDown {
+  int usage = 0;                   // its USB HID usage
+  char32_t character = 0;          // what it types on the layout without Shift; 0 for none
+  KeyModifiers modifiers;          // held with it
+  bool modifierKey = false;        // it only changes what other keys give: it ends no pause
+  bool desktopRepeat = false;      // the desktop's own repeat, which gives way to ours
+  std::optional<Keystroke> bound;  // the game's key that the player's settings give it
+};
+
+// How the sound starts out.
+struct SoundLevel {
+  int volume = 0;  // 0 ... sound::MAX_VOLUME
+  bool muted = false;
+};
+
+class HostCore : public Host {
+ public:
+  // Host: the frame, the key buffer and its repeats, the clock, the polls and
+  // their idling.
+  void attachFrame(const std::uint8_t* pixels, const Palette* palette) override;
+  void poll() override;
+  void idle() override;
+  KeyBuffer& keys() override { return keys_; }
+  std::int32_t clockHundredths() override;
+
+  // Events. A key press gives its kind: the adapter carries out the host keys
+  // that are its own (full screen, screenshot). Ctrl-Break, like the PC's
+  // Pause key, never repeats; the key that ends a pause goes no further.
+  KeyPress::Kind keyDown(const KeyDown& key);
+  // Text typed by the last press, when the press's kind was TEXT.
+  void text(char32_t codePoint);
+  void keyUp(int usage);
+  // A click or a touch on the picture: it ends a pause, as a key does.
+  void pointerDown();
+  void focusChanged(bool focused);
+  void hiddenChanged(bool hidden);
+
+  bool paused() const { return keyPaused_ || focusPaused_ || hidden_; }
+  const SoundLevel& soundLevel() const { return level_; }
+  // The level that the player's settings give (volume clamped to 0 ... 100):
+  // no notice, and no change by a key.
+  void useSoundLevel(SoundLevel level);
+  // A key changed the sound since the start.
+  bool soundChanged() const { return soundChanged_; }
+  // The notice showing now; empty when none is.
+  std::string_view notice();
+  // A notice for a while (NOTICE_MICROSECONDS).
+  void notify(std::string text);
+
+ protected:
+  HostCore(SoundLevel level, bool pauseOnFocusLoss, FrameShape shape = {});
+
+  const std::uint8_t* frame() const { return pixels_; }
+  const Palette* palette() const { return palette_; }
+  // The frame changed since it was last presented, or must be drawn anew.
+  bool frameChanged() const { return pixels_ != nullptr && presenter_.changed(pixels_); }
+  // Presents what changed into the output; false when nothing was drawn.
+  bool presentFrame(PictureOutput& output) {
+    return pixels_ != nullptr && presenter_.present(pixels_, output);
+  }
+  void repaint() { presenter_.repaint(); }
+
+  // The doors of the adapter.
+  virtual std::uint64_t monotonicMicroseconds() = 0;
+  // The local time of day, in microseconds since midnight.
+  virtual std::int64_t localMicroseconds() = 0;
+  // Handles the events that are waiting.
+  virtual void takeEvents() = 0;
+  // Sleeps up to this long, handling the events that come; the first event,
+  // and with untilMusicTick the next music tick, ends it sooner.
+  virtual void waitForEvents(std::int64_t microseconds, bool untilMusicTick) = 0;
+  // Presents the frame if it changed and the display is ready for it.
+  virtual void presentIfDue() = 0;
+  // How long until a changed frame is shown, if one waits to be.
+  virtual std::optional<std::int64_t> microsecondsToFrame() = 0;
+  virtual void setSoundLevel(const SoundLevel& level) = 0;
+  // The speaker and the music timer stand still while the program is paused.
+  virtual void setSoundPaused(bool paused) = 0;
+  // The music ticks run at the polls (no sound output drives them): a sleep
+  // for the next tick lasts one tick at most.
+  virtual bool musicTicksAtPolls() { return false; }
+  // The longest wait of a pause, which an event ends sooner: how soon the
+  // host must see what no event tells it (a stop signal). A notice's end
+  // ends a wait too.
+  virtual std::int64_t pauseWaitMicroseconds() = 0;
+  // Shows the notice and whether the program is paused, where the host shows
+  // them; called at every poll and every change.
+  virtual void showStatus() {}
+
+ private:
+  // Halts the program, with the music timer and the speaker, until the pause ends.
+  void holdPaused();
+  void endPause();
+  void changeVolume(int step);
+  void repeatKeys();
+
+  const std::uint8_t* pixels_ = nullptr;
+  const Palette* palette_ = nullptr;
+  FramePresenter presenter_;
+  IdleWatch idleWatch_;
+  KeyBuffer keys_;
+  Typematic typematic_{1000000};
+  bool dropText_ = false;     // the last press was delivered by itself, or was a repeat
+  bool keyPaused_ = false;    // by the Pause key, until the next key
+  bool focusPaused_ = false;  // by a loss of the focus, until it comes back
+  bool hidden_ = false;       // the page is hidden, until it shows again
+  bool pauseOnFocusLoss_;
+  SoundLevel level_;
+  bool soundChanged_ = false;
+  std::string notice_;
+  std::uint64_t noticeEnds_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// The speaker's samples with the music timer's handler run at its ticks, as
+// every host with a sound output renders them, whichever thread pulls them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/sound/gain.h"
+#include "platform/sound/speaker_stream.h"
+#include "platform/tones.h"
+
+namespace platform {
+
+class TickedStream {
+ public:
+  void startMusicTimer(TickHandler handler) { handler_ = handler; }
+  void stopMusicTimer() { handler_ = nullptr; }
+  bool musicTimerRunning() const { return handler_ != nullptr; }
+  void setSpeaker(bool on, std::uint16_t divisor) { stream_.setSpeaker(on, divisor); }
+  // Volume 0 ... 100 (see sound::volumeGain); the change glides.
+  void setLevel(int volume, bool muted) { stream_.setLevel(sound::volumeGain(volume), muted); }
+  void setPaused(bool paused) { stream_.setPaused(paused); }
+
+  // Renders count samples, running the handler at each music tick that falls
+  // among them; true when it ran at least once.
+  bool render(float* out, std::size_t count) {
+    bool ticked = false;
+    stream_.render(out, count, [&] {
+      if (const TickHandler handler = handler_) {
+        handler();
+        ticked = true;
+      }
+    });
+    return ticked;
+  }
+
+ private:
+  sound::SpeakerStream stream_;
+  // Set by the program, read by the thread that renders.
+  std::atomic<TickHandler> handler_{nullptr};
+};
+
+}  // namespace platform
