@@ -8,6 +8,7 @@
 #include "app/places.h"
 #include "app/program.h"
 #include "app/recording.h"
+#include "app/well_cells.h"
 #include "platform/headless/headless_host.h"
 #include "platform/replay/replay_host.h"
 #include "platform/stop_signals.h"
@@ -25,7 +26,8 @@ namespace {
 
 // The script of a headless run, or nullptr after reporting why there is none.
 // Its files are named relative to the directory the program started in.
-std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path) {
+std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path,
+                                                         const platform::ColourLook& look) {
   const auto text = platform::readScriptFile(path);
   if (!text) {
     std::cerr << "kelmoran: " << text.failure().message << '\n';
@@ -43,7 +45,7 @@ std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path
       if (!command.file.empty()) command.file = start / command.file;
     }
   }
-  return std::make_unique<platform::HeadlessHost>(std::move(script));
+  return std::make_unique<platform::HeadlessHost>(std::move(script), look);
 }
 
 int runOn(platform::Host& host) {
@@ -75,6 +77,7 @@ std::unique_ptr<platform::Host> openWindow([[maybe_unused]] int argc,
 #else
   platform::SdlHostOptions hostOptions = windowOptions(argc, argv, settingsFile());
   hostOptions.iconFile = windowIcon().string();
+  hostOptions.look.cells = wellCells();
   auto host = platform::openSdlHost(hostOptions);
   if (!host) {
     std::cerr << "kelmoran: " << host.failure().message << '\n';
@@ -104,7 +107,8 @@ int main(int argc, char** argv) {
   }
 #endif
   if (options->headless) {
-    const auto host = openHeadlessHost(options->script);
+    const auto host =
+        openHeadlessHost(options->script, {options->window.look.setting, wellCells()});
     if (!host) return 2;
     platform::catchStopSignals();
     const int status =

@@ -98,6 +98,15 @@ auto renderer() {
   };
 }
 
+auto colours() {
+  return [](Options& options, const std::string& value) -> platform::Result<void> {
+    const auto setting = platform::colourSettingNamed(value);
+    if (!setting) return platform::failureOf(platform::COLOUR_SETTING_CHOICES);
+    options.window.look.setting = *setting;
+    return {};
+  };
+}
+
 // Every option, one row each, in the order of the usage text. --help and
 // --version answer at once and set nothing.
 const Option OPTIONS[] = {
@@ -116,6 +125,9 @@ const Option OPTIONS[] = {
      flag(&platform::FrameShape::squarePixels)},
     {"renderer", 0, "PATH", Mode::WINDOW, "surface, gpu or auto (default: surface on X11)",
      renderer()},
+    {"colours", 0, "NAME", Mode::ANY,
+     "block colours: normal, protan, deutan, tritan, all, patterns, or PALETTE+patterns",
+     colours()},
     {"headless", 0, nullptr, Mode::ANY, "run without window or sound, on virtual time",
      flag(&Options::headless)},
     {"script", 0, "FILE", Mode::HEADLESS, "the commands of a headless run",

@@ -122,6 +122,12 @@ bool readSetting(Reading& reading, std::string_view section, std::string_view na
       truth(settings.shape.integerScale);
     } else if (name == "square_pixels") {
       truth(settings.shape.squarePixels);
+    } else if (name == "colours") {
+      if (const auto colours = platform::colourSettingNamed(value)) {
+        settings.look.setting = *colours;
+      } else {
+        bad(platform::COLOUR_SETTING_CHOICES);
+      }
     } else {
       return false;
     }
@@ -232,6 +238,8 @@ std::string settingsText(const SdlHostOptions& settings) {
   text << "fullscreen = " << truth(settings.fullscreen) << '\n'
        << "integer_scale = " << truth(settings.shape.integerScale) << '\n'
        << "square_pixels = " << truth(settings.shape.squarePixels) << '\n'
+       << "# normal, protan, deutan, tritan, all, patterns, or a palette+patterns\n"
+       << "colours = " << platform::colourSettingName(settings.look.setting) << '\n'
        << "\n[sound]\nvolume = " << settings.volume << "\nmute = " << truth(settings.mute) << '\n'
        << "\n[pause]\non_focus_loss = " << truth(settings.pauseOnFocusLoss) << '\n'
        << "\n[keys]\n"

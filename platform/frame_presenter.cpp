@@ -34,7 +34,7 @@ bool FramePresenter::present(const std::uint8_t* frame, PictureOutput& output) {
     repaintAll_ = true;
   }
   if (tablesFor_ != out->format) {
-    pixels_ = pixelTable(palette_, out->format);
+    colours_.setPalette(palette_, out->format);
     tablesFor_ = out->format;
     repaintAll_ = true;
   }
@@ -44,15 +44,18 @@ bool FramePresenter::present(const std::uint8_t* frame, PictureOutput& output) {
   const FrameLayout& layout = scaler_->layout();
   if (repaintAll_) {
     clearBars(layout, outputWidth_, outputHeight_, out->format.black(), out->pixels, out->pitch);
-    scaler_->scale(frame, pixels_, {layout.x, layout.y, layout.width, layout.height}, out->pixels,
+    colours_.readFrame(frame);
+    colours_.scale(*scaler_, frame, {layout.x, layout.y, layout.width, layout.height}, out->pixels,
                    out->pitch);
     if (paused_) drawPauseCue(layout, out->format, out->pixels, out->pitch);
     put_.push_back({0, 0, outputWidth_, outputHeight_});
   } else {
     findChangedRegions(frame, shown_.data(), regions_);
+    colours_.growToCells(regions_);
+    colours_.readFrame(frame);
     for (const Rect& region : regions_) {
       const Rect reached = scaler_->outputOf(region);
-      scaler_->scale(frame, pixels_, reached, out->pixels, out->pitch);
+      colours_.scale(*scaler_, frame, reached, out->pixels, out->pitch);
       put_.push_back(reached);
     }
   }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/colours.h"
 #include "platform/frame_layout.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
@@ -36,7 +37,9 @@ class PictureOutput {
 
 class FramePresenter {
  public:
-  explicit FramePresenter(FrameShape shape = {}) : shape_(shape) {}
+  // look: the colours and marks of the well's block cells as shown.
+  explicit FramePresenter(FrameShape shape = {}, const ColourLook& look = {})
+      : shape_(shape), colours_(look) {}
 
   // The palette of the frames to come; the whole picture is drawn anew.
   void setPalette(const Palette& palette);
@@ -55,7 +58,7 @@ class FramePresenter {
   FrameShape shape_;
   Palette palette_{};
   std::optional<PixelFormat> tablesFor_;
-  PixelTable pixels_{};
+  ColourView colours_;
   std::array<std::uint8_t, FRAME_BYTES> shown_{};
   bool repaintAll_ = true;
   bool paused_ = false;

@@ -9,8 +9,9 @@
 
 namespace platform {
 
-HostCore::HostCore(SoundLevel level, bool pauseOnFocusLoss, FrameShape shape)
-    : presenter_(shape), pauseOnFocusLoss_(pauseOnFocusLoss), level_(level) {}
+HostCore::HostCore(SoundLevel level, bool pauseOnFocusLoss, FrameShape shape,
+                   const ColourLook& look)
+    : presenter_(shape, look), pauseOnFocusLoss_(pauseOnFocusLoss), level_(level) {}
 
 void HostCore::attachFrame(const std::uint8_t* pixels, const Palette* palette) {
   pixels_ = pixels;

@@ -77,7 +77,8 @@ class HostCore : public Host {
   void notify(std::string text);
 
  protected:
-  HostCore(SoundLevel level, bool pauseOnFocusLoss, FrameShape shape = {});
+  HostCore(SoundLevel level, bool pauseOnFocusLoss, FrameShape shape = {},
+           const ColourLook& look = {});
 
   const std::uint8_t* frame() const { return pixels_; }
   const Palette* palette() const { return palette_; }

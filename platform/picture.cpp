@@ -96,8 +96,9 @@ Rect FrameScaler::outputOf(const Rect& source) const {
   return {layout_.x + left, layout_.y + top, right - left + 1, bottom - top + 1};
 }
 
-void FrameScaler::scale(const std::uint8_t* frame, const PixelTable& pixels, const Rect& output,
-                        std::uint8_t* out, int pitch) {
+template <class PixelAt>
+void FrameScaler::scaleFrom(const PixelAt& pixelAt, const Rect& output, std::uint8_t* out,
+                            int pitch) {
   if (output.empty()) return;
   const int left = output.x - layout_.x;
   const auto width = static_cast<std::size_t>(output.width);
@@ -113,11 +114,10 @@ void FrameScaler::scale(const std::uint8_t* frame, const PixelTable& pixels, con
     const int k = held_[0] < held_[1] ? 0 : 1;
     held_[k] = sourceRow;
     std::uint32_t* line = across_[k].data();
-    const std::uint8_t* from = frame + static_cast<std::ptrdiff_t>(sourceRow) * FRAME_WIDTH;
     const Tap* tap = columns_.data() + left;
     for (std::size_t i = 0; i < width; ++i, ++tap) {
-      const std::uint32_t a = pixels[from[tap->first]];
-      line[i] = tap->weight == 0 ? a : blendPixels(a, pixels[from[tap->second]], tap->weight);
+      const std::uint32_t a = pixelAt(sourceRow, tap->first);
+      line[i] = tap->weight == 0 ? a : blendPixels(a, pixelAt(sourceRow, tap->second), tap->weight);
     }
     return line;
   };
@@ -132,6 +132,19 @@ void FrameScaler::scale(const std::uint8_t* frame, const PixelTable& pixels, con
     const std::uint32_t* upper = lineFor(tap.first);
     for (std::size_t i = 0; i < width; ++i) to[i] = blendPixels(upper[i], lower[i], tap.weight);
   }
+}
+
+void FrameScaler::scale(const std::uint8_t* frame, const PixelTable& pixels, const Rect& output,
+                        std::uint8_t* out, int pitch) {
+  scaleFrom(
+      [&](int y, int x) { return pixels[frame[static_cast<std::ptrdiff_t>(y) * FRAME_WIDTH + x]]; },
+      output, out, pitch);
+}
+
+void FrameScaler::scale(const std::uint32_t* frame, const Rect& output, std::uint8_t* out,
+                        int pitch) {
+  scaleFrom([&](int y, int x) { return frame[static_cast<std::ptrdiff_t>(y) * FRAME_WIDTH + x]; },
+            output, out, pitch);
 }
 
 void clearBars(const FrameLayout& layout, int outputWidth, int outputHeight, std::uint32_t black,

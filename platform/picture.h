@@ -60,6 +60,8 @@ class FrameScaler {
   // bytes apart, starting with the output's top-left pixel.
   void scale(const std::uint8_t* frame, const PixelTable& pixels, const Rect& output,
              std::uint8_t* out, int pitch);
+  // The same from a frame of pixels already looked up (FRAME_BYTES of them).
+  void scale(const std::uint32_t* frame, const Rect& output, std::uint8_t* out, int pitch);
 
  private:
   struct Tap {
@@ -67,6 +69,9 @@ class FrameScaler {
     std::uint16_t weight;         // of the second, 0 ... 255
   };
   static std::vector<Tap> taps(int outputSize, int sourceSize, int factor);
+  // Scales with pixelAt(sourceRow, sourceColumn) giving each source pixel.
+  template <class PixelAt>
+  void scaleFrom(const PixelAt& pixelAt, const Rect& output, std::uint8_t* out, int pitch);
 
   FrameLayout layout_;
   std::vector<Tap> columns_, rows_;

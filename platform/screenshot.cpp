@@ -8,6 +8,7 @@
 
 #include "pc/vga.h"
 #include "platform/png_writer.h"
+#include "platform/presented_picture.h"
 
 namespace platform {
 
@@ -72,7 +73,7 @@ fs::path screenshotFolder(const std::function<std::optional<std::string>(const c
 
 Result<Screenshot> writeScreenshots(const fs::path& folder, const std::tm& localTime,
                                     const std::uint8_t* pixels, const Palette& palette,
-                                    bool squarePixels) {
+                                    bool squarePixels, const ColourLook& look) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return during("cannot make " + folder.string(), systemFailure(error.value()));
@@ -92,9 +93,9 @@ Result<Screenshot> writeScreenshots(const fs::path& folder, const std::tm& local
       return {};
     };
     const int scaleY = squarePixels ? SHOWN_SCALE_X : SHOWN_SCALE_Y;
-    if (auto written =
-            write(shot.shown, frameImage(pixels, palette, SHOWN_SCALE_X, scaleY), {0, 0, true});
-        !written) {
+    const RgbImage shown = presentedPicture(pixels, palette, FRAME_WIDTH * SHOWN_SCALE_X,
+                                            FRAME_HEIGHT * scaleY, {squarePixels, true}, look);
+    if (auto written = write(shot.shown, shown, {0, 0, true}); !written) {
       return written.failure();
     }
     if (auto written = write(shot.frame, frameImage(pixels, palette), FRAME_ASPECT); !written) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/colours.h"
 #include "platform/platform.h"
 #include "platform/result.h"
 
@@ -27,9 +28,10 @@ struct Screenshot {
 
 // Writes both pictures into the folder (made if missing), named by the local
 // time, never over an existing file. squarePixels: the screen shows the frame
-// without the 4:3 stretch. The failure names the folder or the file.
+// without the 4:3 stretch; look: the colours it is shown in (the frame's own
+// picture keeps the game's). The failure names the folder or the file.
 Result<Screenshot> writeScreenshots(const std::filesystem::path& folder, const std::tm& localTime,
                                     const std::uint8_t* pixels, const Palette& palette,
-                                    bool squarePixels);
+                                    bool squarePixels, const ColourLook& look = {});
 
 }  // namespace platform

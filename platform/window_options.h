@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/colours.h"
 #include "platform/frame_layout.h"
 #include "platform/keybuffer.h"
 #include "platform/sound/gain.h"
@@ -55,6 +56,7 @@ struct SdlHostOptions {
   WindowPlace place;             // its fullscreen is ignored here: `fullscreen` says
   bool pauseOnFocusLoss = true;  // losing the focus or being minimised pauses
   FrameShape shape;              // square pixels, whole factors only
+  ColourLook look;               // the block cells' colours and marks
   std::vector<KeyBinding> keys;  // extra keys; none, so the game's keys are the PC's
   // Told once, when the window closes, how it ends.
   std::function<void(const WindowEnd&)> closing;

@@ -10,11 +10,6 @@ void resetTileSet() {
 
 namespace {
 
-constexpr std::int16_t CELL_PIXELS = 8;
-// A tile's last pixel: a framed 7 x 7 square, with a black gap to the next cell.
-constexpr std::int16_t TILE_LAST = CELL_PIXELS - 2;
-// The point inside a cell that is read back and where fills start.
-constexpr std::int16_t SAMPLE_OFFSET = 2;
 // The border's column and row, just outside the cells.
 constexpr std::int16_t BORDER_X = CELL_PIXELS * WELL_COLUMNS;
 constexpr std::int16_t BORDER_Y = CELL_PIXELS * WELL_ROWS;

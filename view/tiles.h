@@ -11,6 +11,12 @@
 
 inline constexpr std::int16_t BORDER_COLOUR = 183;
 
+inline constexpr std::int16_t CELL_PIXELS = 8;
+// A tile's last pixel: a framed 7 x 7 square, with a black gap to the next cell.
+inline constexpr std::int16_t TILE_LAST = CELL_PIXELS - 2;
+// The point inside a cell that is read back and where fills start.
+inline constexpr std::int16_t SAMPLE_OFFSET = 2;
+
 extern std::array<Image, 18> TileSet;
 
 // Back to the values of program start (for tests).

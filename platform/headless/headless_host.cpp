@@ -5,11 +5,12 @@
 #include <string>
 
 #include "platform/png_writer.h"
+#include "platform/presented_picture.h"
 
 namespace platform {
 
-HeadlessHost::HeadlessHost(Script script)
-    : VirtualHost(script.startSeconds), script_(std::move(script)) {}
+HeadlessHost::HeadlessHost(Script script, const ColourLook& look)
+    : VirtualHost(script.startSeconds), script_(std::move(script)), look_(look) {}
 
 void HeadlessHost::timeMoved() {
   while (!quitRequested() && next_ < script_.commands.size() &&
@@ -48,6 +49,11 @@ void HeadlessHost::run(const ScriptCommand& command) {
     }
     case ScriptAction::SHOT:
       written = writePng(command.file, frameImage(framePixels(), *framePalette()));
+      break;
+    case ScriptAction::PRESENT:
+      written =
+          writePng(command.file, presentedPicture(framePixels(), *framePalette(), command.width,
+                                                  command.height, {}, look_, command.paused));
       break;
   }
   if (!written) {

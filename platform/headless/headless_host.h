@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/colours.h"
 #include "platform/console_output.h"
 #include "platform/headless/script.h"
 #include "platform/headless/virtual_host.h"
@@ -14,7 +15,8 @@ namespace platform {
 
 class HeadlessHost : public VirtualHost {
  public:
-  explicit HeadlessHost(Script script);
+  // look: the colours of the pictures that `present` writes.
+  explicit HeadlessHost(Script script, const ColourLook& look = {});
 
   void writeOutput(std::string_view bytes) override { writeStandardOutput(bytes); }
   bool consoleRedirected() override { return standardStreamsRedirected(); }
@@ -32,6 +34,7 @@ class HeadlessHost : public VirtualHost {
   void run(const ScriptCommand& command);
 
   Script script_;
+  ColourLook look_;
   std::size_t next_ = 0;
   Result<void> written_;
 };

@@ -175,6 +175,20 @@ Keystroke namedKey(const std::vector<Token>& args) {
   throw LineError("unknown key '" + shown(name.text) + "'");
 }
 
+// A side of a presented picture: a whole number of pixels, 1 ...
+// PRESENT_LIMIT_PIXELS.
+int parsePixels(const Token& token) {
+  const std::string& n = token.text;
+  int value = 0;
+  const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), value);
+  if (token.quoted || error != std::errc{} || end != n.data() + n.size() || value < 1 ||
+      value > PRESENT_LIMIT_PIXELS) {
+    throw LineError("bad size '" + shown(n) + "' (1 ... " + std::to_string(PRESENT_LIMIT_PIXELS) +
+                    " pixels)");
+  }
+  return value;
+}
+
 void expectArguments(const std::vector<Token>& tokens, std::size_t count, const char* usage) {
   if (tokens.size() != count + 1) throw LineError(std::string("expected '") + usage + "'");
 }
@@ -226,6 +240,18 @@ Result<Script> parseScript(std::string_view text) {
         expectArguments(tokens, 1, command.text == "dump" ? "dump FILE" : "shot FILE");
         if (tokens[1].text.empty()) throw LineError("empty file name");
         add(command.text == "dump" ? ScriptAction::DUMP : ScriptAction::SHOT, {}, tokens[1].text);
+      } else if (command.text == "present") {
+        const bool paused = tokens.size() == 5 && !tokens[4].quoted && tokens[4].text == "paused";
+        if (tokens.size() != 4 && !paused) {
+          throw LineError(
+              "expected 'present WIDTH HEIGHT FILE' or 'present WIDTH HEIGHT FILE paused'");
+        }
+        const int width = parsePixels(tokens[1]), height = parsePixels(tokens[2]);
+        if (tokens[3].text.empty()) throw LineError("empty file name");
+        add(ScriptAction::PRESENT, {}, tokens[3].text);
+        script.commands.back().width = width;
+        script.commands.back().height = height;
+        script.commands.back().paused = paused;
       } else if (command.text == "end") {
         expectArguments(tokens, 0, "end");
         add(ScriptAction::END, {}, "");

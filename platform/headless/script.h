@@ -14,15 +14,19 @@
 
 namespace platform {
 
-enum class ScriptAction { KEY, DUMP, SHOT, END };
+enum class ScriptAction { KEY, DUMP, SHOT, PRESENT, END };
 
 struct ScriptCommand {
   // Virtual time at which the command runs, from the start of the run.
   std::int64_t atMicroseconds = 0;
   ScriptAction action = ScriptAction::END;
   Keystroke key;     // KEY
-  std::string file;  // DUMP and SHOT
+  std::string file;  // DUMP, SHOT and PRESENT
   int line = 0;      // where it was written
+  // PRESENT: the size of the output, and whether the cue of a paused game lies
+  // over it.
+  int width = 0, height = 0;
+  bool paused = false;
   friend bool operator==(const ScriptCommand&, const ScriptCommand&) = default;
 };
 
@@ -38,6 +42,8 @@ inline constexpr std::int64_t SCRIPT_LIMIT_SECONDS = 30 * 86400;
 // The largest script file: a script is a page of commands, and this bounds
 // what a wrong file (a device, a log) can make the program read.
 inline constexpr std::size_t SCRIPT_LIMIT_BYTES = 16 << 20;
+// The largest side of a presented picture: a screen of 8K.
+inline constexpr int PRESENT_LIMIT_PIXELS = 8192;
 
 // Parses a script; the first error stops it, a failure with its line.
 Result<Script> parseScript(std::string_view text);

@@ -68,7 +68,9 @@ Failure sdlFailure(const char* what) {
 class SdlHost final : public HostCore {
  public:
   explicit SdlHost(const SdlHostOptions& options)
-      : HostCore({options.volume, options.mute}, options.pauseOnFocusLoss, options.shape) {}
+      : HostCore({options.volume, options.mute}, options.pauseOnFocusLoss, options.shape,
+                 options.look),
+        look_(options.look) {}
   ~SdlHost() override;
   // Opens the window, its picture and the speaker.
   Result<void> open(const SdlHostOptions& options);
@@ -145,6 +147,7 @@ class SdlHost final : public HostCore {
   bool fullscreen_ = false;
   int windowedWidth_ = 0, windowedHeight_ = 0;
   bool squarePixels_ = false;  // screenshots as shown
+  ColourLook look_;            // the colours of the screen and its screenshots
   std::string title_ = "Kelmoran";
   std::map<SDL_Keycode, Keystroke> bindings_;  // extra keys for the game's keys
   WindowPlace windowed_;                       // where the window was before fullscreen
@@ -308,7 +311,7 @@ void SdlHost::takeScreenshot() {
                          const char* value = std::getenv(name);
                          return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
                        }),
-                       local, frame(), *palette(), squarePixels_);
+                       local, frame(), *palette(), squarePixels_, look_);
   if (!shot) {
     std::fprintf(stderr, "kelmoran: no screenshot: %s\n", shot.failure().message.c_str());
     notify("no screenshot (the terminal says why)");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/game_run.h"
+#include "support/png_read.h"
 
 namespace {
 
@@ -57,6 +58,57 @@ TEST_F(ProgramTest, TheAttractCycleIsTheSameOnEveryRunAndEscapeEndsIt) {
     statusColours.insert(static_cast<unsigned char>(dumps[1][i]));
   }
   EXPECT_TRUE(statusColours.count(15) && statusColours.count(0));
+}
+
+// `present` writes the picture as the window shows it: at 1600 x 1200 each
+// frame pixel is a block of 5 x 6 of the frame shot's pixel. A colour setting
+// changes the presented well and nothing else: not the dumps, not the frame
+// shots, not the presented picture outside the well.
+TEST_F(ProgramTest, ColourSettingsChangeOnlyThePresentedWell) {
+  const std::string script =
+      "wait 3\ndump d.bin\nshot s.png\npresent 960 720 p.png\npresent 1600 1200 big.png\n"
+      "present 960 720 paused.png paused\nkey esc\n";
+  const auto picture = [&](const char* name, png_uint_32 width, png_uint_32 height) {
+    png_uint_32 w = 0, h = 0;
+    auto rgb = readPng((dir / name).string(), w, h);
+    EXPECT_EQ(w, width) << name;
+    EXPECT_EQ(h, height) << name;
+    return rgb;
+  };
+  ASSERT_EQ(play(script).status, 0);
+  const std::string dump = readFile(dir / "d.bin"), shot = readFile(dir / "s.png");
+  const auto frame = picture("s.png", 320, 200);
+  const auto big = picture("big.png", 1600, 1200);
+  const auto normal = picture("p.png", 960, 720);
+  for (std::size_t y = 0; y < 1200; ++y) {
+    for (std::size_t x = 0; x < 1600; ++x) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        ASSERT_EQ(big[(y * 1600 + x) * 3 + c], frame[(y / 6 * 320 + x / 5) * 3 + c])
+            << x << "," << y;
+      }
+    }
+  }
+  EXPECT_NE(picture("paused.png", 960, 720), normal) << "no cue over the paused picture";
+
+  // The well: frame x 0 ... 87, y 0 ... 167, and the blend of its last row.
+  const auto inWell = [](std::size_t x, std::size_t y) { return x < 88 * 3 && y < 606; };
+  for (const char* setting : {"patterns", "deutan", "tritan+patterns", "all"}) {
+    const Outcome outcome = run({"--headless", "--script", "script.txt", "--colours", setting});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(dir / "d.bin"), dump) << setting;
+    EXPECT_EQ(readFile(dir / "s.png"), shot) << setting;
+    const auto shown = picture("p.png", 960, 720);
+    std::size_t wellChanged = 0, outsideChanged = 0;
+    for (std::size_t y = 0; y < 720; ++y) {
+      for (std::size_t x = 0; x < 960; ++x) {
+        const std::size_t i = (y * 960 + x) * 3;
+        const bool same = std::equal(&shown[i], &shown[i] + 3, &normal[i]);
+        if (!same) ++(inWell(x, y) ? wellChanged : outsideChanged);
+      }
+    }
+    EXPECT_GT(wellChanged, 1000u) << setting;
+    EXPECT_EQ(outsideChanged, 0u) << setting;
+  }
 }
 
 TEST_F(ProgramTest, AGameWithAQualifyingScoreRewritesTheTable) {
@@ -156,6 +208,12 @@ TEST_F(ProgramTest, CommandLine) {
        "",
        "kelmoran: option '--scale' needs a whole number from 1 to 16, not ''" + tryHelp},
       {{"--scale"}, 2, "", "kelmoran: option '--scale' needs a value" + tryHelp},
+      {{"--colours", "red"},
+       2,
+       "",
+       "kelmoran: option '--colours' needs normal, protan, deutan, tritan, all or patterns (or a "
+       "palette+patterns), not 'red'" +
+           tryHelp},
       {{"--volume=101"},
        2,
        "",

@@ -86,6 +86,37 @@ TEST_F(ScreenshotTest, WithSquarePixelsTheShownPictureIsNotStretched) {
   expectBlocks(shot->shown, 5, 5);
 }
 
+// The shown picture carries the window's colours; the frame's stays the game's.
+TEST_F(ScreenshotTest, TheShownPictureIsInTheColoursOfTheWindow) {
+  // A block of entry 4 in cell (0, 0) of the well: a frame of 24, the inside 4.
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      frame[static_cast<std::size_t>(y * 320 + x)] =
+          static_cast<std::uint8_t>(x == 0 || y == 0 || x == 6 || y == 6 ? 24 : 4);
+    }
+  }
+  platform::BlockCells cells;
+  cells.columns = 11;
+  cells.rows = 21;
+  const auto shot =
+      platform::writeScreenshots(dir / "Kelmoran", time, frame.data(), palette, false,
+                                 {*platform::colourSettingNamed("deutan+patterns"), cells});
+  ASSERT_TRUE(shot) << shot.failure().message;
+  png_uint_32 width = 0, height = 0;
+  const auto shown = readPng(shot->shown.string(), width, height);
+  ASSERT_EQ(width, 1600u);
+  // Frame pixel (1, 1) of the inside, in the deutan palette's dark red; the
+  // plus of colour 4 in white at (3, 1); the grey frame as the palette has it.
+  const auto at = [&](int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y * 6 + 3) * 1600 + x * 5 + 2) * 3;
+    return std::array<std::uint8_t, 3>{shown[i], shown[i + 1], shown[i + 2]};
+  };
+  EXPECT_EQ(at(1, 1), (std::array<std::uint8_t, 3>{116, 0, 0}));
+  EXPECT_EQ(at(3, 1), (std::array<std::uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ(at(0, 0), expected(0, 0));
+  expectBlocks(shot->frame, 1, 1);
+}
+
 TEST_F(ScreenshotTest, AShotNeverReplacesAFile) {
   fs::create_directories(dir / "Kelmoran");
   // Someone else's file under the second shot's frame name.

@@ -65,14 +65,18 @@ TEST(ScriptTest, CommandsRunAtTheTimeTheWaitsBeforeThemAddUpTo) {
       "type \"ab\"\n"
       "wait 2\n"
       "shot \"b c.png\"\n"
+      "present 960 720 p.png\n"
+      "present 1 8192 \"q r.png\" paused\n"
       "end\n");
-  ASSERT_EQ(script.commands.size(), 5u);
+  ASSERT_EQ(script.commands.size(), 7u);
   const std::vector<platform::ScriptCommand> expected = {
       {1500000, ScriptAction::DUMP, {}, "a.bin", 4},
       {1501000, ScriptAction::KEY, {'a', 30}, "", 6},
       {1501000, ScriptAction::KEY, {'b', 48}, "", 6},
       {3501000, ScriptAction::SHOT, {}, "b c.png", 8},
-      {3501000, ScriptAction::END, {}, "", 9},
+      {3501000, ScriptAction::PRESENT, {}, "p.png", 9, 960, 720, false},
+      {3501000, ScriptAction::PRESENT, {}, "q r.png", 10, 1, 8192, true},
+      {3501000, ScriptAction::END, {}, "", 11},
   };
   EXPECT_EQ(script.commands, expected);
   EXPECT_EQ(script.startSeconds, 43200.0);
@@ -140,6 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"type abc\n", 1, "expected a quoted text, got 'abc'"},
         ErrorCase{"dump\n", 1, "expected 'dump FILE'"},
         ErrorCase{"shot \"\"\n", 1, "empty file name"}, ErrorCase{"end now\n", 1, "expected 'end'"},
+        ErrorCase{"present 960 720\n", 1,
+                  "expected 'present WIDTH HEIGHT FILE' or 'present WIDTH HEIGHT FILE paused'"},
+        ErrorCase{"present 960 720 a.png dimmed\n", 1,
+                  "expected 'present WIDTH HEIGHT FILE' or 'present WIDTH HEIGHT FILE paused'"},
+        ErrorCase{"present 0 720 a.png\n", 1, "bad size '0' (1 ... 8192 pixels)"},
+        ErrorCase{"present 960 8193 a.png\n", 1, "bad size '8193' (1 ... 8192 pixels)"},
+        ErrorCase{"present 96x 720 a.png\n", 1, "bad size '96x' (1 ... 8192 pixels)"},
+        ErrorCase{"present \"960\" 720 a.png\n", 1, "bad size '960' (1 ... 8192 pixels)"},
+        ErrorCase{"present 960 720 \"\"\n", 1, "empty file name"},
         ErrorCase{"wait 999999999\n", 1, "the script runs longer than 2592000 seconds"},
         ErrorCase{"wait 2592000\nkey esc\nwait 0.000001\n", 3,
                   "the script runs longer than 2592000 seconds"},
