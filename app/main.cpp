@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
   }
 #endif
   if (options->headless) {
-    const auto host =
-        openHeadlessHost(options->script, {options->window.look.setting, wellCells()});
+    platform::ColourLook look = options->window.look;
+    look.cells = wellCells();
+    const auto host = openHeadlessHost(options->script, look);
     if (!host) return 2;
     platform::catchStopSignals();
     const int status =

@@ -107,6 +107,13 @@ auto colours() {
   };
 }
 
+auto calmFlashes() {
+  return [](Options& options, const std::string&) {
+    options.window.look.calmFlashes = true;
+    return platform::Result<void>();
+  };
+}
+
 // Every option, one row each, in the order of the usage text. --help and
 // --version answer at once and set nothing.
 const Option OPTIONS[] = {
@@ -128,6 +135,8 @@ const Option OPTIONS[] = {
     {"colours", 0, "NAME", Mode::ANY,
      "block colours: normal, protan, deutan, tritan, all, patterns, or PALETTE+patterns",
      colours()},
+    {"calm-flashes", 0, nullptr, Mode::ANY,
+     "show a cleared group's flash in one colour, without its flicker", calmFlashes()},
     {"headless", 0, nullptr, Mode::ANY, "run without window or sound, on virtual time",
      flag(&Options::headless)},
     {"script", 0, "FILE", Mode::HEADLESS, "the commands of a headless run",

@@ -122,6 +122,8 @@ bool readSetting(Reading& reading, std::string_view section, std::string_view na
       truth(settings.shape.integerScale);
     } else if (name == "square_pixels") {
       truth(settings.shape.squarePixels);
+    } else if (name == "calm_flashes") {
+      truth(settings.look.calmFlashes);
     } else if (name == "colours") {
       if (const auto colours = platform::colourSettingNamed(value)) {
         settings.look.setting = *colours;
@@ -240,6 +242,7 @@ std::string settingsText(const SdlHostOptions& settings) {
        << "square_pixels = " << truth(settings.shape.squarePixels) << '\n'
        << "# normal, protan, deutan, tritan, all, patterns, or a palette+patterns\n"
        << "colours = " << platform::colourSettingName(settings.look.setting) << '\n'
+       << "calm_flashes = " << truth(settings.look.calmFlashes) << '\n'
        << "\n[sound]\nvolume = " << settings.volume << "\nmute = " << truth(settings.mute) << '\n'
        << "\n[pause]\non_focus_loss = " << truth(settings.pauseOnFocusLoss) << '\n'
        << "\n[keys]\n"

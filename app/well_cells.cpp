@@ -18,5 +18,7 @@ platform::BlockCells wellCells() {
   // are the bomb and the stone.
   cells.firstColour = EMPTY + 1;
   cells.lastColour = BOMB - 1;
+  cells.flashFirst = FLASH_FIRST;
+  cells.flashLast = FLASH_LAST;
   return cells;
 }

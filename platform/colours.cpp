@@ -194,6 +194,7 @@ const std::array<std::string_view, 5>& blockMark(int colour) {
 
 ColourView::ColourView(const ColourLook& look)
     : setting_(look.setting),
+      calmFlashes_(look.calmFlashes),
       cells_(look.cells),
       cellColours_(static_cast<std::size_t>(look.cells.columns * look.cells.rows), 0) {}
 
@@ -240,6 +241,20 @@ void ColourView::readFrame(const std::uint8_t* frame) {
   source_.resize(FRAME_BYTES);
   for (int i = 0; i < FRAME_BYTES; ++i) source_[static_cast<std::size_t>(i)] = pixels_[frame[i]];
   const int size = cells_.cellPixels;
+  if (calmFlashes_) {
+    // A flash paint anywhere in the well shows as the one the flash holds.
+    const int low = std::min(cells_.flashFirst, cells_.flashLast);
+    const int high = std::max(cells_.flashFirst, cells_.flashLast);
+    const std::uint32_t held = pixels_[static_cast<std::size_t>(cells_.flashLast)];
+    for (int y = cells_.y; y < cells_.y + cells_.rows * size; ++y) {
+      for (int x = cells_.x; x < cells_.x + cells_.columns * size; ++x) {
+        const int entry = frame[y * FRAME_WIDTH + x];
+        if (entry >= low && entry <= high) {
+          source_[static_cast<std::size_t>(y * FRAME_WIDTH + x)] = held;
+        }
+      }
+    }
+  }
   for (int row = 0; row < cells_.rows; ++row) {
     for (int column = 0; column < cells_.columns; ++column) {
       const int x = cells_.x + column * size, y = cells_.y + row * size;

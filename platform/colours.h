@@ -49,6 +49,9 @@ struct BlockCells {
   int probe = 2;
   // The palette entries of the block colours, first ... last.
   int firstColour = 1, lastColour = 15;
+  // The entries that the flash of a cleared group paints, one after the
+  // other, from flashFirst down to flashLast, the one it holds.
+  int flashFirst = 44, flashLast = 40;
   friend bool operator==(const BlockCells&, const BlockCells&) = default;
 };
 
@@ -56,6 +59,9 @@ struct BlockCells {
 struct ColourLook {
   ColourSetting setting;
   BlockCells cells;
+  // The flash of a cleared group shown in its last colour throughout, so that
+  // it does not flicker three times.
+  bool calmFlashes = false;
   friend bool operator==(const ColourLook&, const ColourLook&) = default;
 };
 
@@ -82,8 +88,9 @@ class ColourView {
   explicit ColourView(const ColourLook& look = {});
 
   const ColourSetting& setting() const { return setting_; }
-  // Normal colours without marks: the frame is presented as it is.
-  bool plain() const { return setting_ == ColourSetting{}; }
+  // Normal colours without marks or calm flashes: the frame is presented as
+  // it is.
+  bool plain() const { return setting_ == ColourSetting{} && !calmFlashes_; }
 
   // The frame's palette in this output format (again after either changes).
   void setPalette(const Palette& palette, const PixelFormat& format);
@@ -105,6 +112,7 @@ class ColourView {
   void drawMarks(const FrameLayout& layout, const Rect& output, std::uint8_t* out, int pitch) const;
 
   ColourSetting setting_;
+  bool calmFlashes_;
   BlockCells cells_;
   PixelTable pixels_{};
   std::array<std::uint32_t, BLOCK_COLOURS + 1> blockPixels_{}, inkPixels_{};

@@ -150,7 +150,7 @@ void drawClosedEdge(std::int16_t r, std::int16_t c, Side side) {
 
 void flashGroup(std::int16_t r) {
   const std::int16_t y = at(cellY(r), SAMPLE_OFFSET);
-  for (std::int16_t paint = 44; paint >= 40; --paint) {
+  for (std::int16_t paint = FLASH_FIRST; paint >= FLASH_LAST; --paint) {
     paintRegion(PAINT_X, y, paint, FRAME_COLOUR);
     holdDisplayFrame();
   }

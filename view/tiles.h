@@ -16,6 +16,8 @@ inline constexpr std::int16_t CELL_PIXELS = 8;
 inline constexpr std::int16_t TILE_LAST = CELL_PIXELS - 2;
 // The point inside a cell that is read back and where fills start.
 inline constexpr std::int16_t SAMPLE_OFFSET = 2;
+// The paints of a cleared group's flash, from the first to the last.
+inline constexpr std::int16_t FLASH_FIRST = 44, FLASH_LAST = 40;
 
 extern std::array<Image, 18> TileSet;
 

@@ -23,7 +23,8 @@ std::string describe(const SdlHostOptions& s) {
        << s.place.width << 'x' << s.place.height << "\nfullscreen " << s.fullscreen << "\nmute "
        << s.mute << "\nvolume " << s.volume << "\npause " << s.pauseOnFocusLoss << "\ninteger "
        << s.shape.integerScale << "\nsquare " << s.shape.squarePixels << "\nscale " << s.scale
-       << "\ncolours " << platform::colourSettingName(s.look.setting) << "\nkeys";
+       << "\ncolours " << platform::colourSettingName(s.look.setting) << "\ncalm "
+       << s.look.calmFlashes << "\nkeys";
   for (const auto& key : s.keys) {
     text << " [" << key.hostKey << "->" << int(key.gameKey.character) << '/'
          << int(key.gameKey.scanCode) << ']';
@@ -186,6 +187,7 @@ TEST_F(SettingsTest, EverySettingIsReadAndWrittenBackAsTheFileSays) {
       "integer_scale = true\nsquare_pixels = true\n"
       "# normal, protan, deutan, tritan, all, patterns, or a palette+patterns\n"
       "colours = deutan+patterns\n"
+      "calm_flashes = true\n"
       "\n[sound]\nvolume = 35\nmute = true\n"
       "\n[pause]\non_focus_loss = false\n"
       "\n[keys]\n"
@@ -196,11 +198,12 @@ TEST_F(SettingsTest, EverySettingIsReadAndWrittenBackAsTheFileSays) {
   std::string err;
   const SdlHostOptions loaded = load(err);
   EXPECT_EQ(err, "");
-  EXPECT_EQ(describe(loaded),
-            "place 1 -1200,40 1024x768\nfullscreen 1\nmute 1\nvolume 35\npause 0\ninteger 1\n"
-            "square 1\nscale 3\ncolours deutan+patterns\nkeys [Left->52/5] [Keypad 1->52/5] "
-            "[Up->53/6] [Right->54/7] "
-            "[Down->32/57]\n");
+  EXPECT_EQ(
+      describe(loaded),
+      "place 1 -1200,40 1024x768\nfullscreen 1\nmute 1\nvolume 35\npause 0\ninteger 1\n"
+      "square 1\nscale 3\ncolours deutan+patterns\ncalm 1\nkeys [Left->52/5] [Keypad 1->52/5] "
+      "[Up->53/6] [Right->54/7] "
+      "[Down->32/57]\n");
   EXPECT_TRUE(saveSettings(file, loaded));
   EXPECT_EQ(readFile(file), text);
 }
@@ -233,24 +236,25 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileAndTheCloseSavesWhatThePlayer
   writeFile(file,
             "[window]\nx = 10\ny = 20\nwidth = 800\nheight = 600\ncolours = tritan\n[sound]\n"
             "mute = false\nvolume = 30\n");
-  const char* argv[] = {"kelmoran", "--scale=2", "--fullscreen", "--mute", "--colours=patterns"};
-  const SdlHostOptions window = windowOptions(5, argv, file);
+  const char* argv[] = {"kelmoran", "--scale=2",          "--fullscreen",
+                        "--mute",   "--colours=patterns", "--calm-flashes"};
+  const SdlHostOptions window = windowOptions(6, argv, file);
   EXPECT_EQ(describe(window),
             "place 1 10,20 0x0\nfullscreen 1\nmute 1\nvolume 30\npause 1\ninteger 0\nsquare 0\n"
-            "scale 2\ncolours patterns\nkeys\n");
+            "scale 2\ncolours patterns\ncalm 1\nkeys\n");
   ASSERT_TRUE(window.closing);
   // The level of --mute is this run's, not the player's.
   window.closing({{true, 300, 200, 640, 480, false}, false, 40, true});
   std::string err;
   EXPECT_EQ(describe(load(err)),
             "place 1 300,200 640x480\nfullscreen 0\nmute 0\nvolume 30\npause 1\ninteger 0\n"
-            "square 0\nscale 3\ncolours tritan\nkeys\n");
+            "square 0\nscale 3\ncolours tritan\ncalm 0\nkeys\n");
   EXPECT_EQ(err, "");
   // The volume keys' level is the player's.
   window.closing({{false, 0, 0, 800, 600, true}, true, 70, false});
   EXPECT_EQ(describe(load(err)),
             "place 0 0,0 800x600\nfullscreen 1\nmute 0\nvolume 70\npause 1\ninteger 0\n"
-            "square 0\nscale 3\ncolours tritan\nkeys\n");
+            "square 0\nscale 3\ncolours tritan\ncalm 0\nkeys\n");
 }
 
 }  // namespace

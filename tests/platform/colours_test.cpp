@@ -91,12 +91,12 @@ class PresentedCells : public ::testing::Test {
         static_cast<std::uint8_t>(entry);
   }
   // Presents the frame with each frame pixel a block of scale x scale.
-  void present(const std::string& setting, int scale) {
+  void present(const std::string& setting, int scale, bool calmFlashes = false) {
     scale_ = scale;
-    picture =
-        platform::presentedPicture(frame.data(), pc::VGA_DEFAULT_PALETTE.colours,
-                                   platform::FRAME_WIDTH * scale, platform::FRAME_HEIGHT * scale,
-                                   {true, true}, {*platform::colourSettingNamed(setting), cells});
+    picture = platform::presentedPicture(
+        frame.data(), pc::VGA_DEFAULT_PALETTE.colours, platform::FRAME_WIDTH * scale,
+        platform::FRAME_HEIGHT * scale, {true, true},
+        {*platform::colourSettingNamed(setting), cells, calmFlashes});
   }
   // The output pixel at (dx, dy) of the block of frame pixel (x, y).
   platform::Rgb at(int x, int y, int dx = 0, int dy = 0) const {
@@ -217,6 +217,25 @@ TEST_F(PresentedCells, OnlyBlockCellsChange) {
   expectBlock(3, 35, flash, "flash where a mark would be");
   expectBlock(7, 51, deutanRed, "bridge in the gap");
   expectBlock(8, 52, deutanRed, "bridge over the neighbour's frame");
+}
+
+// Calm flashes: every paint of a flash in the well shows as the red that the
+// flash holds, so the flash no longer flickers; the same entries elsewhere
+// (the logo's oranges) and the fade's greys keep their colours.
+TEST_F(PresentedCells, CalmFlashesShowTheFlashInItsHeldColour) {
+  const platform::Rgb red{255, 0, 0}, orange{255, 125, 0}, yellow{255, 255, 0};
+  for (int paint = 40; paint <= 44; ++paint) set(3 + 8 * (paint - 40), 3, paint);
+  set(20, 100, 22);  // a grey of the fade
+  set(200, 30, 42);  // the logo
+  for (const char* setting : {"normal", "tritan+patterns"}) {
+    present(setting, 2, true);
+    for (int paint = 40; paint <= 44; ++paint) expectBlock(3 + 8 * (paint - 40), 3, red, setting);
+    expectBlock(20, 100, {81, 81, 81}, setting);
+    expectBlock(200, 30, orange, setting);
+  }
+  present("normal", 2);
+  expectBlock(3 + 8 * 4, 3, yellow, "without calm flashes");
+  expectBlock(3 + 8 * 2, 3, orange, "without calm flashes");
 }
 
 TEST(ColourViewTest, ChangedRegionsInTheWellGrowToWholeCells) {

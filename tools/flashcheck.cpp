@@ -1,0 +1,140 @@
+// Counts the flashes in a run of presented pictures, against the common
+// photosensitivity rule (no more than three general flashes, and no more than
+// three red flashes, in any one second over a large area):
+//   flashcheck RATE_HZ PICTURE.png...
+// The pictures are frames of one size, RATE_HZ a second. A flash is a pair of
+// opposite changes of a pixel's relative luminance by 0.1 or more where the
+// darker state is below 0.8; a red flash one in which the pixel is saturated
+// red on one side (red / (red + green + blue) of 0.8 or more). For the second
+// of pictures with the most, it prints the share of the picture in which a
+// pixel flashes more than three times, the most flashes of a pixel, and the
+// same for red flashes.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+namespace {
+
+constexpr double LUMINANCE_STEP = 0.1, DARK_BELOW = 0.8, RED_SHARE = 0.8;
+constexpr int MOST_FLASHES = 3;
+
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+bool readFrame(const char* path, Frame& frame) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path) == 0) return false;
+  image.format = PNG_FORMAT_RGB;
+  frame.width = static_cast<int>(image.width);
+  frame.height = static_cast<int>(image.height);
+  frame.rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr) != 0;
+}
+
+double linear(int c) {
+  const double v = c / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// One pixel's changes: the luminance of its last turn, the direction it has
+// moved since (+1, -1, or 0 before the first change), and the moments
+// (picture numbers) of its changes, general and red.
+struct Pixel {
+  double turn = 0;
+  bool redAtTurn = false;
+  int direction = 0;
+  std::deque<int> changes, redChanges;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: flashcheck RATE_HZ PICTURE.png...\n");
+    return 2;
+  }
+  const int rate = std::atoi(argv[1]);
+  if (rate < 1) {
+    std::fprintf(stderr, "flashcheck: bad rate '%s'\n", argv[1]);
+    return 2;
+  }
+  std::vector<Pixel> pixels;
+  double worstShare = 0, worstRedShare = 0;
+  int worstCount = 0, worstRedCount = 0, worstAt = 0, worstRedAt = 0;
+  Frame frame;
+  for (int n = 2; n < argc; ++n) {
+    const int at = n - 2;
+    if (!readFrame(argv[n], frame)) {
+      std::fprintf(stderr, "flashcheck: cannot read %s\n", argv[n]);
+      return 2;
+    }
+    const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
+    if (pixels.empty()) pixels.resize(count);
+    if (pixels.size() != count) {
+      std::fprintf(stderr, "flashcheck: %s is of another size\n", argv[n]);
+      return 2;
+    }
+    std::size_t flashing = 0, redFlashing = 0;
+    int most = 0, mostRed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int r = frame.rgb[i * 3], g = frame.rgb[i * 3 + 1], b = frame.rgb[i * 3 + 2];
+      const double y = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+      const bool red = r + g + b > 0 && r >= RED_SHARE * (r + g + b);
+      Pixel& p = pixels[i];
+      if (at == 0) {
+        p.turn = y;
+        p.redAtTurn = red;
+        continue;
+      }
+      const int direction = y > p.turn ? 1 : -1;
+      if (direction != p.direction && std::fabs(y - p.turn) >= LUMINANCE_STEP &&
+          std::min(y, p.turn) < DARK_BELOW) {
+        p.changes.push_back(at);
+        if (red || p.redAtTurn) p.redChanges.push_back(at);
+        p.direction = direction;
+        p.turn = y;
+        p.redAtTurn = red;
+      } else if (direction == p.direction && (y - p.turn) * direction > 0) {
+        // Further the same way: the turn moves with it.
+        p.turn = y;
+        p.redAtTurn = red;
+      }
+      for (auto* changes : {&p.changes, &p.redChanges}) {
+        while (!changes->empty() && changes->front() <= at - rate) changes->pop_front();
+      }
+      // A flash is two changes; more than three is seven changes or more.
+      const int flashes = static_cast<int>(p.changes.size()) / 2;
+      const int redFlashes = static_cast<int>(p.redChanges.size()) / 2;
+      most = std::max(most, flashes);
+      mostRed = std::max(mostRed, redFlashes);
+      flashing += p.changes.size() > 2 * MOST_FLASHES;
+      redFlashing += p.redChanges.size() > 2 * MOST_FLASHES;
+    }
+    const double share = static_cast<double>(flashing) / static_cast<double>(count);
+    const double redShare = static_cast<double>(redFlashing) / static_cast<double>(count);
+    if (share > worstShare || (share == worstShare && most > worstCount)) {
+      worstShare = share;
+      worstCount = std::max(worstCount, most);
+      worstAt = at;
+    }
+    worstCount = std::max(worstCount, most);
+    if (redShare > worstRedShare) {
+      worstRedShare = redShare;
+      worstRedAt = at;
+    }
+    worstRedCount = std::max(worstRedCount, mostRed);
+  }
+  std::printf("general %.4f of the picture at picture %d, at most %d flashes a second\n",
+              worstShare, worstAt, worstCount);
+  std::printf("red %.4f of the picture at picture %d, at most %d flashes a second\n", worstRedShare,
+              worstRedAt, worstRedCount);
+  return 0;
+}
