@@ -73,7 +73,10 @@ int runOn(platform::Host& host) {
 std::unique_ptr<platform::Host> openWindow([[maybe_unused]] int argc,
                                            [[maybe_unused]] const char* const* argv) {
 #ifdef __EMSCRIPTEN__
-  return platform::openWebHost();
+  const auto parsed = parseOptions(argc, argv);
+  platform::ColourLook look = parsed ? parsed->window.look : platform::ColourLook{};
+  look.cells = wellCells();
+  return platform::openWebHost(look);
 #else
   platform::SdlHostOptions hostOptions = windowOptions(argc, argv, settingsFile());
   hostOptions.iconFile = windowIcon().string();

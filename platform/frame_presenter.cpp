@@ -13,6 +13,12 @@ void FramePresenter::setPalette(const Palette& palette) {
   repaint();
 }
 
+void FramePresenter::setLook(const ColourLook& look) {
+  colours_ = ColourView(look);
+  tablesFor_.reset();
+  repaint();
+}
+
 bool FramePresenter::changed(const std::uint8_t* frame) const {
   return repaintAll_ || std::memcmp(shown_.data(), frame, shown_.size()) != 0;
 }

@@ -43,6 +43,9 @@ class FramePresenter {
 
   // The palette of the frames to come; the whole picture is drawn anew.
   void setPalette(const Palette& palette);
+  // Other colours and marks for the well's block cells; the whole picture is
+  // drawn anew in them.
+  void setLook(const ColourLook& look);
   // The frame differs from the picture shown (or that picture was lost).
   bool changed(const std::uint8_t* frame) const;
   // Draws what changed of the frame into the output and puts it; false (and

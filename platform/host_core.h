@@ -89,6 +89,7 @@ class HostCore : public Host {
     return pixels_ != nullptr && presenter_.present(pixels_, output);
   }
   void repaint() { presenter_.repaint(); }
+  void setLook(const ColourLook& look) { presenter_.setLook(look); }
 
   // The doors of the adapter.
   virtual std::uint64_t monotonicMicroseconds() = 0;

@@ -88,7 +88,8 @@ const std::uint8_t* attachedFrame = nullptr;
 
 class WebHost final : public HostCore, public ToneDevice {
  public:
-  WebHost() : HostCore({sound::DEFAULT_VOLUME, false}, true) {
+  explicit WebHost(const ColourLook& look)
+      : HostCore({sound::DEFAULT_VOLUME, false}, true, {}, look), look_(look) {
     lastYield_ = kelmoran_monotonic_microseconds();
   }
   ~WebHost() override {
@@ -170,6 +171,13 @@ class WebHost final : public HostCore, public ToneDevice {
     repaint();
     askForFrame();
   }
+  // The page's colour settings, shown at once.
+  void changeLook(const ColourSetting& setting, bool calmFlashes) {
+    look_.setting = setting;
+    look_.calmFlashes = calmFlashes;
+    setLook(look_);
+    askForFrame();
+  }
   void render(float* out, std::size_t count) {
     if (stream_.render(out, count) && wakeOnTick_) kelmoran_tick_ran();
   }
@@ -245,6 +253,7 @@ class WebHost final : public HostCore, public ToneDevice {
   static constexpr double DISPLAY_FRAME_MILLISECONDS =
       static_cast<double>(DISPLAY_FRAME_MICROSECONDS) / 1000.0;
 
+  ColourLook look_;  // the colours of the page's settings
   CanvasPicture canvas_;
   bool holding_ = false;  // a frame to hold waits for the next animation frame
   bool frameAsked_ = false;
@@ -260,8 +269,8 @@ class WebHost final : public HostCore, public ToneDevice {
 
 }  // namespace
 
-std::unique_ptr<Host> openWebHost() {
-  auto host = std::make_unique<WebHost>();
+std::unique_ptr<Host> openWebHost(const ColourLook& look) {
+  auto host = std::make_unique<WebHost>(look);
   theHost = host.get();
   return host;
 }
@@ -308,6 +317,13 @@ EMSCRIPTEN_KEEPALIVE int kelmoran_sound() {
   if (platform::theHost == nullptr) return -1;
   const platform::SoundLevel& level = platform::theHost->soundLevel();
   return level.volume + (level.muted ? 256 : 0);
+}
+
+// palette: 0 normal, 1 protan, 2 deutan, 3 tritan, 4 all; the others 0 or 1.
+EMSCRIPTEN_KEEPALIVE void kelmoran_set_look(int palette, int patterns, int calmFlashes) {
+  if (platform::theHost == nullptr || palette < 0 || palette > 4) return;
+  platform::theHost->changeLook({static_cast<platform::BlockPalette>(palette), patterns != 0},
+                                calmFlashes != 0);
 }
 
 // Silence once the program and its host have gone.

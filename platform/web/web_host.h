@@ -6,10 +6,12 @@
 
 #include <memory>
 
+#include "platform/colours.h"
 #include "platform/platform.h"
 
 namespace platform {
 
-std::unique_ptr<Host> openWebHost();
+// look: the block cells' colours and marks, until the page changes them.
+std::unique_ptr<Host> openWebHost(const ColourLook& look);
 
 }  // namespace platform
