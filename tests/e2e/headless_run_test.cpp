@@ -63,7 +63,7 @@ TEST_F(ProgramTest, TheAttractCycleIsTheSameOnEveryRunAndEscapeEndsIt) {
 // `present` writes the picture as the window shows it: at 1600 x 1200 each
 // frame pixel is a block of 5 x 6 of the frame shot's pixel. A colour setting
 // changes the presented well and nothing else: not the dumps, not the frame
-// shots, not the presented picture outside the well.
+// shots, not the recording, not the presented picture outside the well.
 TEST_F(ProgramTest, ColourSettingsChangeOnlyThePresentedWell) {
   const std::string script =
       "wait 3\ndump d.bin\nshot s.png\npresent 960 720 p.png\npresent 1600 1200 big.png\n"
@@ -75,8 +75,10 @@ TEST_F(ProgramTest, ColourSettingsChangeOnlyThePresentedWell) {
     EXPECT_EQ(h, height) << name;
     return rgb;
   };
-  ASSERT_EQ(play(script).status, 0);
+  writeFile(dir / "script.txt", script);
+  ASSERT_EQ(run({"--headless", "--script", "script.txt", "--record", "r.kmr"}).status, 0);
   const std::string dump = readFile(dir / "d.bin"), shot = readFile(dir / "s.png");
+  const std::string recording = readFile(dir / "r.kmr");
   const auto frame = picture("s.png", 320, 200);
   const auto big = picture("big.png", 1600, 1200);
   const auto normal = picture("p.png", 960, 720);
@@ -93,9 +95,13 @@ TEST_F(ProgramTest, ColourSettingsChangeOnlyThePresentedWell) {
   // The well: frame x 0 ... 87, y 0 ... 167, and the blend of its last row.
   const auto inWell = [](std::size_t x, std::size_t y) { return x < 88 * 3 && y < 606; };
   for (const char* setting : {"patterns", "deutan", "tritan+patterns", "all"}) {
-    const Outcome outcome = run({"--headless", "--script", "script.txt", "--colours", setting});
+    // A recording never replaces a file: each run has one of its own.
+    const std::string recorded = std::string("r-") + setting + ".kmr";
+    const Outcome outcome = run({"--headless", "--script", "script.txt", "--record", recorded,
+                                 "--colours", setting, "--calm-flashes"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readFile(dir / "d.bin"), dump) << setting;
+    EXPECT_EQ(readFile(dir / recorded), recording) << setting;
     EXPECT_EQ(readFile(dir / "s.png"), shot) << setting;
     const auto shown = picture("p.png", 960, 720);
     std::size_t wellChanged = 0, outsideChanged = 0;

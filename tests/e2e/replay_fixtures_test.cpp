@@ -22,6 +22,11 @@ TEST_P(RecordedGame, ReplaysToItsScreenAndTable) {
   EXPECT_EQ(done.err, "");
   EXPECT_EQ(done.out, readFile(RECORDINGS / (name + ".hash")));
   EXPECT_EQ(file("hi.dat"), table);
+  // The colours of the presentation never reach the game.
+  const Outcome coloured =
+      run({"--replay", "game.kmr", "--headless", "--colours", "all+patterns", "--calm-flashes"});
+  EXPECT_EQ(coloured.status, 0) << coloured.err;
+  EXPECT_EQ(coloured.out, done.out);
   // The table the replay was held to is the one the recorded game left.
   const auto recording = platform::replay::readRecording(file("game.kmr"), KELMORAN_VERSION);
   ASSERT_TRUE(recording) << recording.failure().message;
