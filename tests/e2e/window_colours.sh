@@ -13,15 +13,6 @@ export HOME="$scratch/home"
 mkdir -p "$HOME" "$scratch/config/kelmoran"
 printf '[window]\ncolours = deutan+patterns\n' >"$scratch/config/kelmoran/kelmoran.conf"
 
-title() { xdotool getwindowname "$window"; }
-expect_title() {
-  for _ in $(seq 50); do
-    # shellcheck disable=SC2053 # $1 is a pattern
-    [[ "$(title)" == $1 ]] && return 0
-    sleep 0.1
-  done
-  fail "the title is '$(title)', not '$1'"
-}
 
 start_xvfb
 start_game

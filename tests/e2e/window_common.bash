@@ -81,6 +81,17 @@ find_window() {
   fail "no window appeared, or it could not take the focus"
 }
 
+# The window's title, and a wait for a title that matches the pattern $1.
+title() { xdotool getwindowname "$window"; }
+expect_title() {
+  for _ in $(seq 50); do
+    # shellcheck disable=SC2053 # $1 is a pattern
+    [[ "$(title)" == $1 ]] && return 0
+    sleep 0.1
+  done
+  fail "the title is '$(title)', not '$1'"
+}
+
 # Starts the program in the scratch directory: start_game [launcher...]
 start_game() {
   (cd "$scratch/run" && exec env "${game_env[@]}" "$@" "$BINARY" --renderer "$RENDERER" \

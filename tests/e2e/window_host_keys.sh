@@ -11,16 +11,6 @@ export HOME="$scratch/home"
 unset XDG_CONFIG_HOME
 mkdir -p "$HOME"
 
-title() { xdotool getwindowname "$window"; }
-# Waits for a title that matches the pattern $1.
-expect_title() {
-  for _ in $(seq 50); do
-    # shellcheck disable=SC2053 # $1 is a pattern
-    [[ "$(title)" == $1 ]] && return 0
-    sleep 0.1
-  done
-  fail "the title is '$(title)', not '$1'"
-}
 expect_running() {
   sleep 0.5
   kill -0 "$program" 2>/dev/null || fail "$1"

@@ -129,7 +129,6 @@ export async function wellDarkness(page) {
   });
 }
 
-
 // Ten low scores, so that any game's score enters the table.
 export const LOW_TABLE = Array.from({length: 10}, (_, i) => `Low${i}`.padEnd(20) +
                                                              `1 0000${9 - i}\r\n`).join("");
@@ -156,4 +155,30 @@ export async function playToNamePrompt(page, url, table) {
   await pause(1000);
   await page.keyboard.press("Escape");
   await pause(800);
+}
+
+// Two PNG files decoded by the browser itself (the page's PNGs are compressed
+// otherwise than libpng's, so the pictures are compared instead): the first
+// one's size, and the index of the first value that differs (-1: none).
+export async function comparePngs(browser, first, second) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(async (files) => {
+      const decoded = [];
+      for (const base64 of files) {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const image = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext("2d");
+        context.drawImage(image, 0, 0);
+        decoded.push(context.getImageData(0, 0, image.width, image.height));
+      }
+      const [a, b] = decoded;
+      let differs = a.data.length === b.data.length ? -1 : 0;
+      for (let i = 0; differs < 0 && i < a.data.length; i++) if (a.data[i] !== b.data[i]) differs = i;
+      return {width: a.width, height: a.height, differs};
+    }, [first.toString("base64"), second.toString("base64")]);
+  } finally {
+    await page.close();
+  }
 }

@@ -8,8 +8,8 @@ import {spawnSync} from "node:child_process";
 import {copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join, resolve} from "node:path";
-import {closeChromium, eventually, launchChromium, runCases, serveSite, wellDarkness}
-  from "./browser.mjs";
+import {closeChromium, comparePngs, eventually, launchChromium, runCases, serveSite,
+  wellDarkness} from "./browser.mjs";
 
 const [binary, source, site] = process.argv.slice(2).map((path) => resolve(path));
 
@@ -59,20 +59,9 @@ function runNative(script, options) {
   }
 }
 
-// Two PNG files decoded by the browser: whether their pixels are the same.
-async function samePictures(page, first, second) {
-  return page.evaluate(async (files) => {
-    const decoded = [];
-    for (const base64 of files) {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const image = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext("2d");
-      context.drawImage(image, 0, 0);
-      decoded.push(context.getImageData(0, 0, image.width, image.height).data);
-    }
-    return decoded[0].length === decoded[1].length && decoded[0].every((v, i) => v === decoded[1][i]);
-  }, [first.toString("base64"), second.toString("base64")]);
+// Whether two PNG files show the same pixels.
+async function samePictures(first, second) {
+  return (await comparePngs(browser, first, second)).differs < 0;
 }
 
 const server = await serveSite(site);
@@ -135,8 +124,8 @@ const failed = await runCases([
       assert.deepEqual(Buffer.from(result.files["screen.bin"], "base64"), plain.dump,
                        "the page's dump changed with the colours");
       const shown = Buffer.from(result.files["shown.png"], "base64");
-      assert.ok(await samePictures(run, shown, native.shown), "another presented picture");
-      assert.ok(!(await samePictures(run, shown, plain.shown)), "the colours were not applied");
+      assert.ok(await samePictures(shown, native.shown), "another presented picture");
+      assert.ok(!(await samePictures(shown, plain.shown)), "the colours were not applied");
     } finally {
       await run.close();
     }

@@ -6,7 +6,7 @@ import {spawnSync} from "node:child_process";
 import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join, resolve} from "node:path";
-import {closeChromium, launchChromium, runCases, serveSite} from "./browser.mjs";
+import {closeChromium, comparePngs, launchChromium, runCases, serveSite} from "./browser.mjs";
 
 const [binary, source, site] = process.argv.slice(2).map((path) => resolve(path));
 
@@ -79,32 +79,6 @@ const CASES = [
   {name: "a screenshot of the attract display, as pixels",
    script: "clock 36000\nwait 3\nshot attract.png\ndump attract.bin\n"},
 ];
-
-// Two PNG files decoded by the browser itself (the page's PNGs are compressed
-// otherwise than libpng's, so the pictures are compared instead): the first
-// one's size, and the index of the first value that differs (-1: none).
-async function comparePngs(browser, first, second) {
-  const page = await browser.newPage();
-  try {
-    return await page.evaluate(async (files) => {
-      const decoded = [];
-      for (const base64 of files) {
-        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-        const image = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
-        const canvas = new OffscreenCanvas(image.width, image.height);
-        const context = canvas.getContext("2d");
-        context.drawImage(image, 0, 0);
-        decoded.push(context.getImageData(0, 0, image.width, image.height));
-      }
-      const [a, b] = decoded;
-      let differs = a.data.length === b.data.length ? -1 : 0;
-      for (let i = 0; differs < 0 && i < a.data.length; i++) if (a.data[i] !== b.data[i]) differs = i;
-      return {width: a.width, height: a.height, differs};
-    }, [first.toString("base64"), second.toString("base64")]);
-  } finally {
-    await page.close();
-  }
-}
 
 const server = await serveSite(site);
 const browser = await launchChromium();
