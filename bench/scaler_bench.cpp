@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/changed_regions.h"
+#include "platform/colours.h"
 #include "platform/picture.h"
 #include "runtime/screen.h"
 
@@ -61,6 +62,31 @@ void scaleChangedCells(benchmark::State& state) {
   state.counters["regions"] = static_cast<double>(regions.size());
 }
 BENCHMARK(scaleChangedCells);
+
+// The same through a colour setting (a palette with marks, calm flashes): the
+// frame looked up and its cells read once, the regions grown to whole cells,
+// the marks drawn over them.
+void scaleChangedCellsInColours(benchmark::State& state) {
+  Scene scene;
+  platform::BlockCells cells;
+  cells.columns = 11;
+  cells.rows = 21;
+  platform::ColourView colours({*platform::colourSettingNamed("deutan+patterns"), cells, true});
+  colours.setPalette(DEFAULT_PALETTE, {});
+  std::vector<platform::Rect> regions;
+  for (auto _ : state) {
+    platform::findChangedRegions(scene.frame.data(), scene.shown.data(), regions);
+    colours.growToCells(regions);
+    colours.readFrame(scene.frame.data());
+    for (const platform::Rect& region : regions) {
+      colours.scale(scene.scaler, scene.frame.data(), scene.scaler.outputOf(region),
+                    scene.output.data(), WIDTH * 4);
+    }
+    benchmark::DoNotOptimize(scene.output.data());
+  }
+  state.counters["regions"] = static_cast<double>(regions.size());
+}
+BENCHMARK(scaleChangedCellsInColours);
 
 // The floor: copying the whole output once.
 void copyOutputBytes(benchmark::State& state) {
