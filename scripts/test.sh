@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the suite of
-# the build that play.sh makes, the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer together with the fuzz targets (about 20 s each,
-# side by side), and the speaker's threads under ThreadSanitizer.
+# Installs what is missing, builds everything and runs every test: the fuzz
+# targets (about 20 s each, one a core) with the speaker's threads under
+# ThreadSanitizer beside them, then the suite of the build that play.sh makes
+# and the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# side by side.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
@@ -41,12 +42,6 @@ build
 wait "$sanitize_pid"
 wait "$thread_pid"
 
-(cd "$BUILD" && as_owner ctest --output-on-failure -j"$(nproc)")
-# On request, every commit since a base builds and passes the unit tests too.
-if [ -n "${KELMORAN_CHECK_COMMITS:-}" ]; then
-  as_owner "$REPO/scripts/check-commits.sh" "$KELMORAN_CHECK_COMMITS"
-fi
-
 # Sanitizer reports go to files, so that none is lost in a test's own output;
 # any report fails the run, whatever the tests said. The folder is open to all,
 # as some tests run the program as another user.
@@ -63,15 +58,31 @@ sanitizer_env=(
   # Mesa still holds stays reachable instead of turning into false leaks.
   KELMORAN_TEST_PRELOAD="libEGL_mesa.so.0 $(echo /usr/lib/*/dri/swrast_dri.so)"
 )
-# The speaker's thread test mostly waits for its sound, so it runs beside the suite.
+status=0
+# The fuzz targets first and on their own, one a core: each runs for a fixed
+# time, so a shared core would cut its work short. The speaker's thread test
+# mostly waits for its sound, so it runs beside them.
 (cd "$THREAD_BUILD" && as_owner env "${sanitizer_env[@]}" ctest --output-on-failure \
   -L threads >"$THREAD_BUILD/ctest.log" 2>&1) &
 thread_pid=$!
-status=0
 (cd "$SANITIZE_BUILD" && as_owner env "${sanitizer_env[@]}" ctest --output-on-failure \
-  -j"$(nproc)") || status=$?
+  -L fuzz -j"$(nproc)") || status=$?
 wait "$thread_pid" || status=$?
 cat "$THREAD_BUILD/ctest.log"
+# Then both suites at once, each with four slots more than there are cores:
+# most of their time is window tests waiting for frames and sound, each taking
+# two slots and about a third of a core.
+jobs=$(($(nproc) + 4))
+(cd "$BUILD" && as_owner ctest --output-on-failure -j"$jobs" >"$BUILD/ctest.log" 2>&1) &
+plain_pid=$!
+(cd "$SANITIZE_BUILD" && as_owner env "${sanitizer_env[@]}" ctest --output-on-failure \
+  -LE fuzz -j"$jobs") || status=$?
+wait "$plain_pid" || status=$?
+cat "$BUILD/ctest.log"
+# On request, every commit since a base builds and passes the unit tests too.
+if [ -n "${KELMORAN_CHECK_COMMITS:-}" ]; then
+  as_owner "$REPO/scripts/check-commits.sh" "$KELMORAN_CHECK_COMMITS" || status=$?
+fi
 for report in "$reports"/*; do
   [ -e "$report" ] || continue
   echo "--- sanitizer report $report" >&2
