@@ -44,12 +44,13 @@ mergeInto(LibraryManager.library, {
   kelmoran_ended: function () {
     kelmoranPage.ended();
   },
-  // A file's flush is where the player's files go to the browser's storage, all
-  // in one transaction: a refused write leaves the stored ones as they were,
-  // and the program sees the refusal as the flush's error.
+  // A file's flush (but for the program's notes of its recordings' moves) is
+  // where the player's files go to the browser's storage, all in one
+  // transaction: a refused write leaves the stored ones as they were, and the
+  // program sees the refusal as the flush's error.
   fd_sync__sig: "ii",
   fd_sync: function (fd) {
-    if (!kelmoranPage.keepsFiles()) return 0;
+    if (!kelmoranPage.keepsFiles() || !kelmoranPage.storesAtSync(fd)) return 0;
     return Asyncify.handleSleep(function (wakeUp) {
       kelmoranPage.persist().then(function () {
         wakeUp(0);

@@ -2,11 +2,12 @@
 // a real game (the keypad's digits in it, whatever NumLock says) survives a
 // reload, with the recording of that game, and a write the browser refuses
 // ends with the game's error and leaves the stored table whole. The first
-// entry asks the browser to keep the site's storage.
+// entry asks the browser to keep the site's storage; a visit that changes
+// none of the player's files stores nothing.
 // Usage: node storage_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
-import {closeChromium, eventually, launchChromium, LOW_TABLE, playToNamePrompt, runCases,
-  serveSite, waitForStart} from "./browser.mjs";
+import {closeChromium, eventually, launchChromium, LOW_TABLE, pause, playToNamePrompt,
+  runCases, serveSite, waitForStart} from "./browser.mjs";
 
 const site = process.argv[4];
 const server = await serveSite(site);
@@ -41,6 +42,17 @@ async function reloadAndStart() {
 }
 
 const failed = await runCases([
+  ["a visit that changes no file stores none over what another tab stored", async () => {
+    await page.goto(server.url);
+    // As another tab would, while this one starts.
+    await page.evaluate((text) => kelmoranStorage.save(
+      {"hi.dat": Uint8Array.from(text, (c) => c.charCodeAt(0))}), LOW_TABLE);
+    await waitForStart(page);
+    // Past the page's look at its files, once a second.
+    await pause(2500);
+    assert.deepEqual(await storedFiles(), {"hi.dat": LOW_TABLE});
+    assert.equal(await page.evaluate(() => keepAsked), 0, "asked to keep with no score");
+  }],
   ["a name entered after a game is stored, and is there after a reload", async () => {
     await playToNamePrompt(page, server.url, LOW_TABLE);
     await page.keyboard.type("Tester");
