@@ -9,18 +9,17 @@
 #include <optional>
 #include <vector>
 
-#include "app/options.h"
-#include "game/board.h"
 #include "platform/replay/recording_format.h"
+#include "record/board.h"
 #include "runtime/rewrite.h"
 #include "scores/highscores.h"
+#include "scores/table_change.h"
 
 namespace {
 
-constexpr const char* TABLE_FILE = "hi.dat";
 // What the recordings are arranged for while a program moves them: a program
 // killed half way leaves it, and the next one finishes the move.
-constexpr const char* JOURNAL_FILE = "hi.dat.moves";
+const std::string JOURNAL_FILE = std::string(HIGH_SCORE_FILE) + ".moves";
 
 // The contents of a regular file, without a wait on anything else; none when
 // there is no regular file of that name.
@@ -41,7 +40,7 @@ std::optional<std::string> readRegular(const char* name, int flags = 0) {
 
 // The table as the game reads it: "" for anything but a regular file.
 std::string readTable() {
-  return readRegular(TABLE_FILE).value_or("");
+  return readRegular(HIGH_SCORE_FILE).value_or("");
 }
 
 // Makes `name` a new file of its own with these bytes, on disk: whatever had
@@ -66,45 +65,16 @@ bool replaceWith(const std::string& name, const std::string& bytes) {
   return false;
 }
 
-std::vector<std::string> linesOf(const std::string& table) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < table.size()) {
-    const std::size_t end = table.find('\n', at);
-    lines.push_back(table.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
-
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Whether the table holds the names that this program's game has in its own
-// table: a change made by another program does not.
-bool ownTable(const std::string& table) {
-  const std::vector<std::string> lines = linesOf(table);
-  if (lines.size() != HighScoreTable.size()) return false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].compare(0, NAME_WIDTH, HighScoreTable[i].name) != 0) return false;
-  }
-  return true;
-}
-
 // The entry (from 1) of the line put in before the old ones that follow it,
 // or 0 when the change is any other: then no recording can be told apart.
 int entryPutIn(const std::string& before, const std::string& after) {
-  const std::vector<std::string> old = linesOf(before), lines = linesOf(after);
-  std::size_t entry = 0;
-  while (entry < lines.size() && entry < old.size() && lines[entry] == old[entry]) ++entry;
-  bool inserted = entry < lines.size();
-  for (std::size_t i = entry + 1; inserted && i < lines.size(); ++i) {
-    inserted = i - 1 < old.size() && lines[i] == old[i - 1];
-  }
-  return inserted ? static_cast<int>(entry) + 1 : 0;
+  const TableChange change = tableChange(before, after);
+  return change.inserted ? static_cast<int>(*change.inserted) + 1 : 0;
 }
 
 std::string movingFile(int entry) {
@@ -130,7 +100,7 @@ std::string journalText(const Move& move) {
 }
 
 std::optional<Move> readJournal() {
-  const auto text = readRegular(JOURNAL_FILE, O_NOFOLLOW);
+  const auto text = readRegular(JOURNAL_FILE.c_str(), O_NOFOLLOW);
   if (!text || text->size() < 4 || (*text)[1] != ' ') return std::nullopt;
   const std::size_t end = text->find('\n');
   if (end == std::string::npos) return std::nullopt;
@@ -148,7 +118,7 @@ std::optional<Move> readJournal() {
 // Runs the rest of the move from its step; the recordings are then arranged
 // for its table, and the journal says so.
 void finish(Move move) {
-  const auto entries = static_cast<int>(linesOf(move.table).size());
+  const auto entries = static_cast<int>(tableLines(move.table).size());
   if (move.step == Move::ASIDE) {
     for (int n = TABLE_ENTRIES; n >= 1; --n) {
       const bool stays = move.entry > 0 && n <= entries && (n < move.entry || n + 1 <= entries);
@@ -207,7 +177,7 @@ int takeLock() {
 }  // namespace
 
 std::string bestGameFile(int entry) {
-  return std::string(TABLE_FILE) + "." + std::to_string(entry) + ".kmr";
+  return std::string(HIGH_SCORE_FILE) + "." + std::to_string(entry) + ".kmr";
 }
 
 void settleBestGames() {
@@ -220,7 +190,7 @@ void settleBestGames() {
 
 BestGames::BestGames(platform::replay::RecordingHost& recorder) : recorder_(recorder) {
   settleBestGames();
-  if (stat(TABLE_FILE, &seen_) == 0) table_ = readTable();
+  if (stat(HIGH_SCORE_FILE, &seen_) == 0) table_ = readTable();
 }
 
 BestGames::~BestGames() {
@@ -256,11 +226,11 @@ void BestGames::poll() {
   const bool ended = playing_ && !playing;
   playing_ = playing;
   struct stat now {};
-  if (stat(TABLE_FILE, &now) == 0 && !sameFile(now, seen_)) {
+  if (stat(HIGH_SCORE_FILE, &now) == 0 && !sameFile(now, seen_)) {
     seen_ = now;
     const std::string table = readTable();
     if (table != table_ && lead()) {
-      const bool own = gamePlayed_ && ownTable(table);
+      const bool own = gamePlayed_ && holdsOurNames(table);
       if (own) gamePlayed_ = false;
       keepRecording(table, own);
       follow(table_, table, own);

@@ -6,11 +6,10 @@
 
 #include "app/options.h"
 #include "app/places.h"
-#include "app/program.h"
 #include "app/recording.h"
+#include "app/run.h"
 #include "app/well_cells.h"
 #include "platform/headless/headless_host.h"
-#include "platform/replay/replay_host.h"
 #include "platform/stop_signals.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_host.h"
@@ -18,9 +17,6 @@
 #include "app/settings.h"
 #include "platform/sdl/sdl_host.h"
 #endif
-#include "runtime/programend.h"
-#include "runtime/screen.h"
-#include "runtime/services.h"
 
 namespace {
 
@@ -46,27 +42,6 @@ std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path
     }
   }
   return std::make_unique<platform::HeadlessHost>(std::move(script), look);
-}
-
-int runOn(platform::Host& host) {
-  platform::setHost(&host);
-  host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
-  try {
-    startServices();
-    // The services only raise; the end sequence runs here, once.
-    try {
-      runProgram();
-    } catch (const RuntimeError& e) {
-      if (!FileInUse.empty()) reportDataFile(FileInUse);
-      return reportRuntimeError(e);
-    } catch (const ProgramEnd& e) {
-      return finishProgram(e);
-    }
-  } catch (const platform::replay::ReplayStop&) {
-    // Where a replay stops, the program ends as it would at Escape.
-    return finishProgram(ProgramEnd{});
-  }
-  return 0;
 }
 
 // The window of this command line and the settings file.
@@ -102,11 +77,11 @@ int main(int argc, char** argv) {
   // The recording goes where it was named, wherever the game then plays.
   if (!options->record.empty()) options->record = std::filesystem::absolute(options->record);
   const auto window = [&] { return openWindow(argc, argv); };
-  if (!options->replay.empty()) return runReplay(*options, runOn, window);
+  if (!options->replay.empty()) return runReplay(*options, window);
 #ifndef __EMSCRIPTEN__
   if (options->replayEntry != 0) {
     enterPlayDirectory();
-    return runReplay(*options, runOn, window);
+    return runReplay(*options, window);
   }
 #endif
   if (options->headless) {
@@ -115,8 +90,7 @@ int main(int argc, char** argv) {
     const auto host = openHeadlessHost(options->script, look);
     if (!host) return 2;
     platform::catchStopSignals();
-    const int status =
-        options->record.empty() ? runOn(*host) : runRecorded(*host, *options, runOn, false);
+    const int status = options->record.empty() ? runOn(*host) : runRecorded(*host, *options, false);
     if (const auto& written = host->written(); !written) {
       std::cerr << "kelmoran: line " << written.failure().line << ": " << written.failure().message
                 << '\n';
@@ -130,5 +104,5 @@ int main(int argc, char** argv) {
   const auto host = window();
   if (!host) return 1;
   // A game in the window is recorded for the score table.
-  return runRecorded(*host, *options, runOn, true);
+  return runRecorded(*host, *options, true);
 }

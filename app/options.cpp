@@ -11,6 +11,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/program.h"
+#include "scores/highscores.h"
+
 namespace {
 
 // Where an option has a meaning.
@@ -277,9 +280,9 @@ std::string usageText() {
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
     text += left + option.help + "\n";
   }
-  text +=
-      "\nThe game plays in the current directory when it holds klmoran.bin or hi.dat,\n"
-      "else in $XDG_DATA_HOME/kelmoran (by default ~/.local/share/kelmoran).\n";
+  text += std::string("\nThe game plays in the current directory when it holds ") + PICTURE_FILE +
+          " or " + HIGH_SCORE_FILE +
+          ",\nelse in $XDG_DATA_HOME/kelmoran (by default ~/.local/share/kelmoran).\n";
   return text;
 }
 

@@ -21,8 +21,6 @@ struct Options {
   int replayEntry = 0;  // the entry of the table whose game to replay, 1 ... 10
 };
 
-inline constexpr int TABLE_ENTRIES = 10;
-
 inline constexpr int MAX_SCALE = 16;
 
 // The options of argv[1 ...], applied over `base` (so a caller's defaults

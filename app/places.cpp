@@ -10,13 +10,12 @@
 #include <optional>
 #include <system_error>
 
+#include "app/program.h"
 #include "platform/result.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* DATA_FILES[] = {"klmoran.bin", "hi.dat"};
 
 // An installed folder, found from where the program is: its place relative
 // to the installed program, so that a moved prefix or a staged installation

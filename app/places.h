@@ -1,5 +1,5 @@
 // Where the program finds its shipped data and where the game plays: the
-// directory whose klmoran.bin and hi.dat it reads and writes.
+// directory whose data files (DATA_FILES, app/program.h) it reads and writes.
 #pragma once
 
 #include <filesystem>

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "game/board.h"
 #include "game/falling.h"
 #include "game/resolve.h"
 #include "game/roll.h"
 #include "game/shapes.h"
 #include "platform/keybuffer.h"
+#include "record/board.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
 #include "scores/highscores.h"
@@ -21,7 +21,7 @@ void startUp() {
   setGraphicsMode();
   GameState.colourCount = 2;
   buildTileSet();
-  loadScreenImage("klmoran.bin");
+  loadScreenImage(PICTURE_FILE);
   clearWellAndBorder();
   seedRandom(clockSeconds());
   loadHighScores();

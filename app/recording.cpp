@@ -15,6 +15,8 @@
 #include <optional>
 
 #include "app/best_games.h"
+#include "app/program.h"
+#include "app/run.h"
 #include "platform/headless/virtual_host.h"
 #include "platform/replay/recording_host.h"
 #include "platform/replay/replay_host.h"
@@ -27,9 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::replay::DataFile;
 
-const std::vector<std::string> DATA_FILES{"klmoran.bin", "hi.dat"};
+const std::vector<std::string> RECORDED_FILES(DATA_FILES.begin(), DATA_FILES.end());
 // The data file that the program writes.
-const std::vector<std::string> FILES_LEFT{"hi.dat"};
+const std::vector<std::string> FILES_LEFT{HIGH_SCORE_FILE};
 
 // Whether `path` is, or would become, one of the game's data files where it
 // plays (the current directory): by its name, or as the same file.
@@ -38,9 +40,9 @@ bool isDataFile(const std::string& path) {
   const fs::path target = fs::weakly_canonical(path, failed);
   struct stat given {};
   const bool exists = stat(path.c_str(), &given) == 0;
-  for (const std::string& name : DATA_FILES) {
+  for (const char* name : DATA_FILES) {
     struct stat data {};
-    if (exists && stat(name.c_str(), &data) == 0 && data.st_dev == given.st_dev &&
+    if (exists && stat(name, &data) == 0 && data.st_dev == given.st_dev &&
         data.st_ino == given.st_ino) {
       return true;
     }
@@ -173,7 +175,7 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
-int runRecorded(platform::Host& host, const Options& options, RunOn run, bool bestGames) {
+int runRecorded(platform::Host& host, const Options& options, bool bestGames) {
   const auto refuse = [&](const char* why) {
     std::cerr << "kelmoran: cannot record in '" << options.record << "': " << why << '\n';
     return 1;
@@ -192,7 +194,7 @@ int runRecorded(platform::Host& host, const Options& options, RunOn run, bool be
     if (fd < 0) return complain(platform::systemFailure(errno));
   }
   platform::replay::RecordingHost recorder(
-      host, {KELMORAN_VERSION, host.refreshHz(), platform::replay::readDataFiles(DATA_FILES)},
+      host, {KELMORAN_VERSION, host.refreshHz(), platform::replay::readDataFiles(RECORDED_FILES)},
       FILES_LEFT, fd);
   // A recording that cannot be written stops there; the game goes on to its
   // end, and its score is kept.
@@ -208,14 +210,14 @@ int runRecorded(platform::Host& host, const Options& options, RunOn run, bool be
     if (games) games->poll();
     tellStop("; the game goes on unrecorded");
   });
-  const int status = run(recorder);
+  const int status = runOn(recorder);
   recorder.finish();
   tellStop("");
   if (fd >= 0 && close(fd) != 0 && !stopped) return complain(platform::systemFailure(errno));
   return stopped ? 1 : status;
 }
 
-int runReplay(const Options& options, RunOn run, OpenWindow openWindow) {
+int runReplay(const Options& options, OpenWindow openWindow) {
   const std::string path =
       options.replayEntry != 0 ? bestGameFile(options.replayEntry) : options.replay;
   const auto complain = [&](const std::string& message) {
@@ -256,7 +258,7 @@ int runReplay(const Options& options, RunOn run, OpenWindow openWindow) {
     }
     platform::Host& inner = window ? *window : virtualHost;
     platform::replay::ReplayHost replay(inner, *recording, !options.headless);
-    run(replay);
+    runOn(replay);
     verdict = replay.verdict(platform::replay::readDataFiles(FILES_LEFT));
     if (replay.endedByViewer()) return 0;
   }

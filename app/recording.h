@@ -8,16 +8,14 @@
 #include "app/options.h"
 #include "platform/platform.h"
 
-// Runs the program on a host and returns its exit status.
-using RunOn = int (*)(platform::Host& host);
 // Opens the window host, or reports why it cannot (nullptr).
 using OpenWindow = std::function<std::unique_ptr<platform::Host>()>;
 
 // The run on `host`, recorded in options.record when one is named, and kept
 // for the score table when `bestGames` (a game in the window).
-int runRecorded(platform::Host& host, const Options& options, RunOn run, bool bestGames);
+int runRecorded(platform::Host& host, const Options& options, bool bestGames);
 
 // --replay FILE or --replay-entry N (in the directory the game plays in): the
 // recorded run in a scratch directory of its own, in the window at the
 // recorded pace or headless at once.
-int runReplay(const Options& options, RunOn run, OpenWindow openWindow);
+int runReplay(const Options& options, OpenWindow openWindow);

@@ -1,6 +1,6 @@
 #include "app/well_cells.h"
 
-#include "game/board.h"
+#include "record/board.h"
 #include "view/tiles.h"
 
 platform::BlockCells wellCells() {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "game/board.h"
 #include "game/resolve.h"
 #include "game/roll.h"
 #include "game/shapes.h"
+#include "record/board.h"
 #include "runtime/services.h"
 #include "view/status.h"
 #include "view/tiles.h"

@@ -1,6 +1,6 @@
 #include "game/resolve.h"
 
-#include "game/board.h"
+#include "record/board.h"
 #include "runtime/music.h"
 #include "sound/tunes.h"
 #include "view/status.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/board.h"
+#include "record/board.h"
 #include "runtime/services.h"
 
 // The integer part of randomUnit() * n, as the game forms every random integer.

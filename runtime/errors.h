@@ -1,5 +1,5 @@
 // The run-time errors and the end of the program as the services raise them,
-// with the exact message of every error. Only main catches them; the end
+// with the exact message of every error. Only runOn (app/run.cpp) catches them; the end
 // sequence that follows is in runtime/programend.h.
 #pragma once
 
@@ -22,6 +22,17 @@ inline constexpr const char* DISK_FULL = "Disk full";
 // (a directory, a FIFO, a socket, a device), as the name of a directory always was.
 inline constexpr const char* PATH_FILE_ACCESS_ERROR = "Path/File access error";
 
+// The other texts of the run-time system: the place of an error in its report
+// ("<message> in module KELMORAN at address 0F3A:0716"), the prompt at the end
+// of a report or a break, the mark of a break, and line entry's answer to a
+// line that does not read as one item.
+inline constexpr const char* IN_MODULE = " in module ";
+inline constexpr const char* MODULE_NAME = "KELMORAN";
+inline constexpr const char* AT_ADDRESS = " at address ";
+inline constexpr const char* RETURN_PROMPT = "Hit any key to return to system";
+inline constexpr const char* BREAK_MARK = "*Break*";
+inline constexpr const char* REDO_FROM_START = "Redo from start";
+
 // Thrown by raiseRuntimeError.
 struct RuntimeError {
   std::string message;
@@ -32,7 +43,7 @@ struct RuntimeError {
 // Thrown by endProgram, by a closed window and by a break in line entry.
 struct ProgramEnd {
   int status = 0;
-  // Ctrl-C or Ctrl-Break during line entry: the end sequence writes "*Break*"
+  // Ctrl-C or Ctrl-Break during line entry: the end sequence writes BREAK_MARK
   // and ends as a run-time error does, prompt included.
   bool byBreak = false;
 };

@@ -328,7 +328,7 @@ Text inputLine() {
   Text item;
   while (!takeItem(editLine(), item)) {
     newLine();
-    printItems({Text("Redo from start")}, true);
+    printItems({Text(REDO_FROM_START)}, true);
   }
   return item;
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* MODULE_NAME = "KELMORAN";
-
 // The pause before the key that ends an error report, so that a key still held
 // from the game does not skip the message.
 constexpr std::int32_t PROMPT_PAUSE_HUNDREDTHS = 50;
@@ -31,7 +29,7 @@ std::string hexWord(std::uint16_t word) {
 
 void promptForKey() {
   platform::Host& host = platform::host();
-  writeConsole("\nHit any key to return to system");
+  writeConsole(std::string("\n") + RETURN_PROMPT);
   const std::int32_t start = host.clockHundredths();
   auto paused = [&] {
     const std::int32_t passed = (host.clockHundredths() - start + platform::HUNDREDTHS_PER_DAY) %
@@ -65,7 +63,7 @@ void stopSequence() {
 
 int finishProgram(const ProgramEnd& end) {
   if (end.byBreak) {
-    writeConsole("*Break*");
+    writeConsole(BREAK_MARK);
     stopSequence();
   } else {
     closeAllFiles();
@@ -76,7 +74,7 @@ int finishProgram(const ProgramEnd& end) {
 }
 
 int reportRuntimeError(const RuntimeError& error) {
-  writeConsole("\n" + error.message + " in module " + MODULE_NAME + " at address " +
+  writeConsole("\n" + error.message + IN_MODULE + MODULE_NAME + AT_ADDRESS +
                hexWord(error.segment) + ":" + hexWord(error.offset) + "\n");
   stopSequence();
   return RUNTIME_ERROR_STATUS;

@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/board.h"
+#include "record/board.h"
 #include "runtime/lineentry.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
 #include "runtime/textfile.h"
 
-std::array<HighScoreEntry, 10> HighScoreTable;
+std::array<HighScoreEntry, TABLE_ENTRIES> HighScoreTable;
 
 void resetHighScores() {
   HighScoreTable = {};
 }
 
 namespace {
-
-constexpr const char* HIGH_SCORE_FILE = "hi.dat";
-constexpr std::int16_t ENTRIES = 10;
 
 // The line's columns: name 1 ... 20, level 21, a blank, score 23 ... 27. A level
 // of two or more digits keeps its first digit in column 21 and continues after
@@ -56,7 +53,7 @@ Text levelRest(const Text& level) {
 
 std::int16_t qualifyingPlace() {
   std::int16_t place = -1;
-  for (std::int16_t i = ENTRIES - 1; i >= 0; --i) {
+  for (std::int16_t i = TABLE_ENTRIES - 1; i >= 0; --i) {
     if (GameState.score > numberValue(entryAt(i).score)) place = i;
   }
   return place;
@@ -64,7 +61,7 @@ std::int16_t qualifyingPlace() {
 
 void writeTable() {
   openForWriting(HIGH_SCORE_FILE);
-  for (std::int16_t i = 0; i < ENTRIES; ++i) {
+  for (std::int16_t i = 0; i < TABLE_ENTRIES; ++i) {
     const HighScoreEntry& entry = entryAt(i);
     writeText(entry.name);
     writeText(leftText(entry.level, 1));
@@ -87,7 +84,7 @@ void blankPromptRows() {
 
 void loadHighScores() {
   openForReading(HIGH_SCORE_FILE);
-  for (std::int16_t i = 0; i < ENTRIES; ++i) {
+  for (std::int16_t i = 0; i < TABLE_ENTRIES; ++i) {
     const Text line = readLine();
     HighScoreEntry& entry = entryAt(i);
     entry.name = subText(line, 1, NAME_WIDTH);
@@ -101,7 +98,7 @@ void enterHighScore() {
   const std::int16_t place = qualifyingPlace();
   if (place != -1) {
     Text scoreText = trimLeadingBlanks(numberText(GameState.score));
-    for (std::int16_t j = ENTRIES - 1; j > place; --j) {
+    for (std::int16_t j = TABLE_ENTRIES - 1; j > place; --j) {
       entryAt(j) = entryAt(static_cast<std::int16_t>(j - 1));
     }
     setTextCursor(19, 13);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "game/board.h"
+#include "record/board.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
 #include "scores/highscores.h"
@@ -42,5 +42,5 @@ void updateTicker() {
   printItems({Text("Level : "), entry.level}, true);
   setTextCursor(18, 14);
   printItems({Text("Score : "), entry.score}, true);
-  Ticker.index = static_cast<std::int16_t>(n % 10);
+  Ticker.index = static_cast<std::int16_t>(n % TABLE_ENTRIES);
 }

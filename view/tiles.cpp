@@ -1,6 +1,6 @@
 #include "view/tiles.h"
 
-#include "game/board.h"
+#include "record/board.h"
 
 std::array<Image, 18> TileSet;
 

@@ -20,8 +20,8 @@
 namespace platform::replay {
 
 // Thrown out of a host call where the replay cannot go on: the recording is
-// used up, the program went another way, or the viewer ended it. Only main
-// catches it.
+// used up, the program went another way, or the viewer ended it. Only runOn
+// (app/run.cpp) catches it.
 struct ReplayStop {};
 
 class ReplayHost final : public Host, public ToneDevice {

@@ -1,7 +1,9 @@
 # Assembles the site (cmake -P): the page, its manifest, icons, script and
 # program, with the build's version (a hash of everything the site serves)
-# written into the page and the service worker, which cache by it.
-#   cmake -DWEB_DIR=... -DPROGRAM_DIR=... -DICON_DIR=... -DSITE=... -P site.cmake
+# written into the page and the service worker, which cache by it, and the
+# names of the data files into the page.
+#   cmake -DWEB_DIR=... -DPROGRAM_DIR=... -DICON_DIR=... -DSITE=...
+#         -DPICTURE_FILE=... -DTABLE_FILE=... -P site.cmake
 set(STATIC_FILES ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${ICON_DIR}/icon.svg
     ${ICON_DIR}/icon-48.png ${ICON_DIR}/icon-128.png ${ICON_DIR}/icon-256.png
     ${PROGRAM_DIR}/kelmoran.js ${PROGRAM_DIR}/kelmoran.wasm)
@@ -11,6 +13,7 @@ foreach(file ${STATIC_FILES} ${TEMPLATES})
   file(SHA256 ${file} hash)
   string(APPEND hashes ${hash})
 endforeach()
+string(APPEND hashes ${PICTURE_FILE} ${TABLE_FILE})
 string(SHA256 version "${hashes}")
 string(SUBSTRING ${version} 0 16 KELMORAN_SITE_VERSION)
 

@@ -40,8 +40,8 @@ function(add_web_site program)
     "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','IDBFS']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_kelmoran_key_down','_kelmoran_key_up','_kelmoran_pointer_down','_kelmoran_frame','_kelmoran_resized','_kelmoran_render','_kelmoran_frame_pixels','_kelmoran_set_sound','_kelmoran_sound','_kelmoran_set_look']"
     "SHELL:--js-library ${WEB_LIBRARY}"
-    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/klmoran.bin@/data/klmoran.bin"
-    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/hi.dat@/data/hi.dat")
+    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/${PICTURE_FILE}@/data/${PICTURE_FILE}"
+    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/${TABLE_FILE}@/data/${TABLE_FILE}")
 
   # The site: the page, its manifest, service worker and icons, and the program.
   set(SITE ${CMAKE_BINARY_DIR}/site)
@@ -53,7 +53,8 @@ function(add_web_site program)
     OUTPUT ${SITE}/index.html ${SITE}/service-worker.js ${SITE}/${program}.js
            ${SITE}/${program}.wasm
     COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${WEB_DIR} -DPROGRAM_DIR=$<TARGET_FILE_DIR:${program}>
-            -DICON_DIR=${KELMORAN_DESKTOP_IMAGES} -DSITE=${SITE} -P ${WEB_DIR}/site.cmake
+            -DICON_DIR=${KELMORAN_DESKTOP_IMAGES} -DSITE=${SITE} -DPICTURE_FILE=${PICTURE_FILE}
+            -DTABLE_FILE=${TABLE_FILE} -P ${WEB_DIR}/site.cmake
     DEPENDS ${program} ${SITE_SOURCES}
     COMMENT "Assembling the site")
   add_custom_target(site ALL DEPENDS ${SITE}/index.html)

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "game/board.h"
+#include "record/board.h"
 #include "platform/headless/virtual_host.h"
 #include "platform/replay/recording_host.h"
 #include "scores/highscores.h"

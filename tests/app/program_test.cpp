@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "game/board.h"
+#include "record/board.h"
 #include "runtime/programend.h"
 #include "scores/highscores.h"
 #include "support/files.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/board.h"
 #include "game/shapes.h"
+#include "record/board.h"
 #include "runtime/screen.h"
 #include "runtime/services.h"
 #include "support/game_records.h"

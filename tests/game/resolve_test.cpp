@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board.h"
+#include "record/board.h"
 #include "support/game_records.h"
 #include "support/host_fixture.h"
 #include "support/screen_text.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board.h"
+#include "record/board.h"
 #include "support/files.h"
 #include "support/game_records.h"
 #include "support/host_fixture.h"

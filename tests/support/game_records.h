@@ -3,8 +3,8 @@
 // that must not see what an earlier one left.
 #pragma once
 
-#include "game/board.h"
 #include "game/shapes.h"
+#include "record/board.h"
 #include "scores/highscores.h"
 #include "view/status.h"
 #include "view/tiles.h"

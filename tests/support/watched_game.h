@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "app/best_games.h"
-#include "game/board.h"
+#include "record/board.h"
 #include "platform/headless/virtual_host.h"
 #include "platform/replay/recording_host.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/board.h"
+#include "record/board.h"
 #include "scores/highscores.h"
 #include "support/game_records.h"
 #include "support/host_fixture.h"

@@ -1,6 +1,6 @@
 // The game record: the well, its two companion grids for the chain search, and
-// the game-wide state. A leaf, which view/ and scores/ read without the game's
-// logic.
+// the game-wide state. A leaf on the floor below the game's folders, so that
+// view/ and scores/ read it without the game's logic.
 #pragma once
 
 #include <array>

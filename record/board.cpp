@@ -1,4 +1,4 @@
-#include "game/board.h"
+#include "record/board.h"
 
 Grid Board;
 Grid GroupLabels;
