@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::int16_t LAST_ROW = WELL_ROWS - 1;
 constexpr std::int16_t LAST_COLUMN = WELL_COLUMNS - 1;
-constexpr double SECONDS_PER_DAY = 86400.0;
 
 struct CellPlace {
   std::int16_t row = 0;
@@ -113,12 +112,9 @@ void fallStep(FallingPiece& piece) {
   piece.lastFallTime = clockSeconds();
 }
 
-// The clock starts again from 0 at midnight: a negative difference is one
-// across midnight, so the piece keeps falling then.
+// Across midnight too, so that the piece keeps falling then.
 bool fallDue(const FallingPiece& piece) {
-  double elapsed = static_cast<double>(clockSeconds()) - piece.lastFallTime;
-  if (elapsed < 0) elapsed += SECONDS_PER_DAY;
-  return elapsed >= FALL_INTERVAL;
+  return secondsBetween(piece.lastFallTime, clockSeconds()) >= FALL_INTERVAL;
 }
 
 void moveSideways(FallingPiece& piece, int step) {

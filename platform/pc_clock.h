@@ -13,7 +13,21 @@ inline constexpr std::int64_t SYSTEM_TICK_PERIODS = 65536;
 inline constexpr std::int64_t MUSIC_TICK_PERIODS = 2048;
 inline constexpr double MUSIC_TICK_SECONDS =
     static_cast<double>(MUSIC_TICK_PERIODS) / static_cast<double>(TIMER_INPUT_HZ);
-inline constexpr std::int32_t HUNDREDTHS_PER_DAY = 8640000;
+// The time of day starts again from 0 at midnight.
+inline constexpr std::int32_t SECONDS_PER_DAY = 86400;
+inline constexpr std::int32_t HUNDREDTHS_PER_DAY = SECONDS_PER_DAY * 100;
+
+// A count of hundredths as a time of day (0 ... 8639999): what is left of it
+// after whole days, taken forwards for a count below zero.
+constexpr std::int32_t hundredthsInDay(std::int64_t hundredths) {
+  return static_cast<std::int32_t>((hundredths % HUNDREDTHS_PER_DAY + HUNDREDTHS_PER_DAY) %
+                                   HUNDREDTHS_PER_DAY);
+}
+// The hundredths from one reading of the time of day to a later one, less
+// than a day later: a later reading below the earlier one is past midnight.
+constexpr std::int32_t hundredthsBetween(std::int32_t earlier, std::int32_t later) {
+  return hundredthsInDay(std::int64_t{later} - earlier);
+}
 
 // Whole system ticks in this many microseconds.
 std::int64_t systemTicksIn(std::int64_t microseconds);

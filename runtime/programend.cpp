@@ -32,9 +32,7 @@ void promptForKey() {
   writeConsole(std::string("\n") + RETURN_PROMPT);
   const std::int32_t start = host.clockHundredths();
   auto paused = [&] {
-    const std::int32_t passed = (host.clockHundredths() - start + platform::HUNDREDTHS_PER_DAY) %
-                                platform::HUNDREDTHS_PER_DAY;
-    return passed >= PROMPT_PAUSE_HUNDREDTHS;
+    return platform::hundredthsBetween(start, host.clockHundredths()) >= PROMPT_PAUSE_HUNDREDTHS;
   };
   // A closed window ends the waits: the stop sequence just goes on to its end.
   while (!paused()) {

@@ -44,6 +44,11 @@ float clockSeconds() {
   return static_cast<float>(static_cast<double>(platform::host().clockHundredths()) / 100.0);
 }
 
+double secondsBetween(double earlier, double later) {
+  const double elapsed = later - earlier;
+  return elapsed < 0 ? elapsed + platform::SECONDS_PER_DAY : elapsed;
+}
+
 void seedRandom(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const auto high = static_cast<std::uint16_t>(bits >> 48);

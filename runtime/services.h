@@ -10,6 +10,10 @@
 
 Text pollKey();
 float clockSeconds();
+// The seconds from one reading of clockSeconds to a later one, less than a day
+// later, in double precision: the clock starts again from 0 at midnight, so a
+// later reading below the earlier one is past midnight.
+double secondsBetween(double earlier, double later);
 void seedRandom(double value);
 float randomUnit();
 

@@ -9,11 +9,6 @@
 
 TickerRecord Ticker;
 
-namespace {
-// The clock restarts at 0 at midnight.
-constexpr double SECONDS_PER_DAY = 86400.0;
-}  // namespace
-
 void drawStatusLines() {
   setTextCursor(23, 1);
   printItems({Text("SCORE :"), GameState.score, Text("        ")}, true);
@@ -28,11 +23,7 @@ void resetTicker() {
 }
 
 void updateTicker() {
-  const double t = clockSeconds();
-  double elapsed = t - Ticker.time;
-  // A reading below the last one was taken after midnight.
-  if (elapsed < 0) elapsed += SECONDS_PER_DAY;
-  if (elapsed < TICKER_INTERVAL) return;
+  if (secondsBetween(Ticker.time, clockSeconds()) < TICKER_INTERVAL) return;
   Ticker.time = clockSeconds();
   const std::int16_t n = wrapAdd(Ticker.index, 1);
   const HighScoreEntry& entry = HighScoreTable[static_cast<std::size_t>(Ticker.index)];

@@ -218,7 +218,7 @@ Result<Script> parseScript(std::string_view text) {
       if (command.text == "clock") {
         if (anyCommand) throw LineError("'clock' must come before every other command");
         expectArguments(tokens, 1, "clock SECONDS");
-        script.startSeconds = parseSeconds(tokens[1], 86400.0);
+        script.startSeconds = parseSeconds(tokens[1], SECONDS_PER_DAY);
       } else if (command.text == "wait") {
         expectArguments(tokens, 1, "wait SECONDS");
         constexpr double LIMIT_SECONDS = static_cast<double>(SCRIPT_LIMIT_SECONDS);

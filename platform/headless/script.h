@@ -38,7 +38,7 @@ struct Script {
 
 // The longest a script may run, in virtual time: every count of virtual time
 // and of music ticks then stays far inside 64 bits.
-inline constexpr std::int64_t SCRIPT_LIMIT_SECONDS = 30 * 86400;
+inline constexpr std::int64_t SCRIPT_LIMIT_SECONDS = 30 * std::int64_t{SECONDS_PER_DAY};
 // The largest script file: a script is a page of commands, and this bounds
 // what a wrong file (a device, a log) can make the program read.
 inline constexpr std::size_t SCRIPT_LIMIT_BYTES = 16 << 20;

@@ -39,8 +39,7 @@ void VirtualHost::holdFrame() {
 }
 
 std::int32_t VirtualHost::clockHundredths() {
-  return static_cast<std::int32_t>(
-      (startHundredths_ + hundredthsOfSystemTicks(systemTicksIn(elapsed_))) % HUNDREDTHS_PER_DAY);
+  return hundredthsInDay(startHundredths_ + hundredthsOfSystemTicks(systemTicksIn(elapsed_)));
 }
 
 void VirtualHost::writeOutput(std::string_view bytes) {

@@ -114,7 +114,7 @@ std::int32_t RecordingHost::clockHundredths() {
   add({Take::CLOCK, reading - lastReading_, 0});
   lastReading_ = reading;
   if (flushedReading_ < 0) flushedReading_ = reading;
-  if ((reading - flushedReading_ + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY >= FLUSH_HUNDREDTHS) {
+  if (hundredthsBetween(flushedReading_, reading) >= FLUSH_HUNDREDTHS) {
     flushedReading_ = reading;
     flush();
   }

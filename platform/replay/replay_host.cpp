@@ -184,14 +184,14 @@ void ReplayHost::holdFrame() {
 std::int32_t ReplayHost::clockHundredths() {
   if (stopped_) return reading_;
   const std::int32_t change = take(Take::CLOCK).value;
-  reading_ = ((reading_ + change) % HUNDREDTHS_PER_DAY + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY;
+  reading_ = hundredthsInDay(std::int64_t{reading_} + change);
   if (pacing() && !started_) {
     started_ = true;
     start_ = Clock::now();
   } else if (pacing() && change != 0) {
     // Midnight reads as a small change forward; a clock set back (a time
     // server's step, the end of summer time) as almost a day: that passes at once.
-    const std::int32_t forward = (change + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY;
+    const std::int32_t forward = hundredthsInDay(change);
     if (forward < HUNDREDTHS_PER_DAY / 2) elapsedHundredths_ += forward;
     waitUntil(start_ + std::chrono::milliseconds(10 * elapsedHundredths_));
   }

@@ -23,6 +23,37 @@ TEST(PcClockTest, TheTimeOfDayCountsWholeSystemTicks) {
   }
 }
 
+TEST(PcClockTest, CountsOfHundredthsWrapAtMidnight) {
+  struct Case {
+    std::int64_t hundredths;
+    std::int32_t inDay;
+  };
+  const Case cases[] = {
+      {0, 0},        {8639999, 8639999}, {8640000, 0},        {2 * 8640000 + 7, 7},
+      {-1, 8639999}, {-8640000, 0},      {-8640001, 8639999},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::hundredthsInDay(c.hundredths), c.inDay) << c.hundredths;
+  }
+}
+
+TEST(PcClockTest, TheTimeBetweenTwoReadingsRunsAcrossMidnight) {
+  struct Case {
+    std::int32_t earlier, later, between;
+  };
+  const Case cases[] = {
+      {100, 150, 50},     // within the day
+      {5, 5, 0},          // the same reading
+      {8639990, 10, 20},  // from before midnight to after it
+      {0, 8639999, 8639999},
+      {8639999, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::hundredthsBetween(c.earlier, c.later), c.between)
+        << c.earlier << " to " << c.later;
+  }
+}
+
 TEST(PcClockTest, TheNextTickIsTheFirstMicrosecondOfTheNextCount) {
   struct Case {
     std::int64_t microseconds, toNext;

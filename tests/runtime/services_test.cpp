@@ -69,6 +69,21 @@ TEST(ClockSecondsTest, EveryReadingIsTheNearestSingle) {
   platform::setHost(nullptr);
 }
 
+TEST(ClockSecondsTest, SecondsBetweenReadingsRunAcrossMidnight) {
+  struct Case {
+    double earlier, later, between;
+  };
+  const Case cases[] = {
+      {10.5, 12.0, 1.5},
+      {43200.25, 43200.25, 0.0},
+      {86399.5, 0.25, 0.75},  // the clock started again from 0
+      {0.0, 86399.75, 86399.75},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(secondsBetween(c.earlier, c.later), c.between) << c.earlier << " to " << c.later;
+  }
+}
+
 TEST_F(HostFixture, ClockFollowsVirtualTimeInSystemTicks) {
   const float start = clockSeconds();
   EXPECT_FLOAT_EQ(start, 43200.0f);
