@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t LINE_LIMIT = 255;
 constexpr std::size_t TAB_STOP = 8;
 constexpr std::int16_t LAST_WINDOW_ROW = TEXT_ROWS - 1;
-constexpr int CELL_PIXELS = 8;
 
 struct Cell {
   std::int16_t row;
@@ -75,13 +74,7 @@ void redrawFrom(std::size_t position, std::size_t oldLength) {
 void toggleMark() {
   makeVisible(entry.cursor);
   const Cell cell = cellOf(entry.cursor);
-  const int x = (cell.column - 1) * CELL_PIXELS;
-  const int top = (cell.row - 1) * CELL_PIXELS;
-  for (int y = entry.insertMode ? top + CELL_PIXELS / 2 : top; y < top + CELL_PIXELS; ++y) {
-    for (int dx = 0; dx < CELL_PIXELS; ++dx) {
-      Screen[static_cast<std::size_t>(y * SCREEN_WIDTH + x + dx)] ^= TEXT_COLOUR;
-    }
-  }
+  invertTextCell(cell.row, cell.column, entry.insertMode);
 }
 
 void ringBell() {

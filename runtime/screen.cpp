@@ -24,18 +24,17 @@ namespace {
 
 // The pixels of one glyph row: bit 7 is the leftmost pixel.
 struct GlyphRows {
-  std::uint8_t pixels[256][8] = {};
+  std::uint8_t pixels[256][TEXT_CELL_PIXELS] = {};
 
   constexpr GlyphRows() {
     for (int bits = 0; bits < 256; ++bits)
-      for (int x = 0; x < 8; ++x)
+      for (int x = 0; x < TEXT_CELL_PIXELS; ++x)
         pixels[bits][x] = (bits & (0x80 >> x)) != 0 ? TEXT_COLOUR : TEXT_BACKGROUND;
   }
 };
 constexpr GlyphRows GLYPH_ROWS;
 
 constexpr int TEXT_WINDOW_ROWS = 24;
-constexpr int CELL = 8;
 
 std::uint8_t* pixelAt(int x, int y) {
   return &Screen[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
@@ -298,7 +297,7 @@ void newLine() {
     return;
   }
   // Text rows 2 ... 24 move up one row; row 25 stays as it is.
-  constexpr std::size_t ROW_BYTES = CELL * SCREEN_WIDTH;
+  constexpr std::size_t ROW_BYTES = TEXT_CELL_PIXELS * SCREEN_WIDTH;
   std::memmove(Screen.data(), Screen.data() + ROW_BYTES, (TEXT_WINDOW_ROWS - 1) * ROW_BYTES);
   std::memset(Screen.data() + (TEXT_WINDOW_ROWS - 1) * ROW_BYTES, TEXT_BACKGROUND, ROW_BYTES);
   textCursor.row = TEXT_WINDOW_ROWS;
@@ -306,10 +305,19 @@ void newLine() {
 
 void printCharacter(std::uint8_t code) {
   if (textCursor.column > TEXT_COLUMNS) newLine();
-  const int left = CELL * (textCursor.column - 1), top = CELL * (textCursor.row - 1);
-  for (int y = 0; y < CELL; ++y)
-    std::memcpy(pixelAt(left, top + y), GLYPH_ROWS.pixels[FONT_8X8[code][y]], CELL);
+  const int left = TEXT_CELL_PIXELS * (textCursor.column - 1),
+            top = TEXT_CELL_PIXELS * (textCursor.row - 1);
+  for (int y = 0; y < TEXT_CELL_PIXELS; ++y)
+    std::memcpy(pixelAt(left, top + y), GLYPH_ROWS.pixels[FONT_8X8[code][y]], TEXT_CELL_PIXELS);
   ++textCursor.column;
+}
+
+void invertTextCell(std::int16_t row, std::int16_t column, bool lowerHalf) {
+  const int left = TEXT_CELL_PIXELS * (column - 1), top = TEXT_CELL_PIXELS * (row - 1);
+  for (int y = lowerHalf ? top + TEXT_CELL_PIXELS / 2 : top; y < top + TEXT_CELL_PIXELS; ++y) {
+    std::uint8_t* pixel = pixelAt(left, y);
+    for (int x = 0; x < TEXT_CELL_PIXELS; ++x) pixel[x] ^= TEXT_COLOUR;
+  }
 }
 
 void printItems(std::initializer_list<PrintItem> items, bool endOfLine) {

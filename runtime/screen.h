@@ -14,6 +14,8 @@ inline constexpr std::int16_t SCREEN_WIDTH = pc::VGA_WIDTH_PIXELS;
 inline constexpr std::int16_t SCREEN_HEIGHT = pc::VGA_HEIGHT_PIXELS;
 inline constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 
+// A character's cell: 8 x 8 pixels, the glyph's size.
+inline constexpr int TEXT_CELL_PIXELS = 8;
 inline constexpr std::int16_t TEXT_COLUMNS = 40;
 inline constexpr std::int16_t TEXT_ROWS = 25;
 inline constexpr std::uint8_t TEXT_COLOUR = 15;
@@ -68,6 +70,9 @@ void newLine();
 // Draws one glyph into the cell at the text cursor and advances the column,
 // starting a new line first when the column is 41.
 void printCharacter(std::uint8_t code);
+// Combines the text cell at row 1 ... 25, column 1 ... 40, or only its lower
+// half, by exclusive or with the text colour: drawn twice, it is gone.
+void invertTextCell(std::int16_t row, std::int16_t column, bool lowerHalf);
 
 // Keeps what is drawn now on screen for one display frame, so that each paint
 // of a flash or a fade is seen.

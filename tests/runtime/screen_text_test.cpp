@@ -95,6 +95,34 @@ TEST_F(ScreenTextTest, CharacterReplacesTheWholeCell) {
   expectCursor(3, 8);
 }
 
+// Inverting a cell combines its pixels with 15 by exclusive or: on colour 7
+// they become 8, the glyph's 15 become 0; only the cell (or its lower half)
+// changes, and inverting it again gives back what was there.
+TEST_F(ScreenTextTest, InvertingACellTwiceLeavesItAsItWas) {
+  for (const bool lowerHalf : {false, true}) {
+    SCOPED_TRACE(lowerHalf ? "lower half" : "whole cell");
+    setGraphicsMode();
+    fillBox(0, 0, 319, 199, 7);
+    setTextCursor(25, 40);
+    printCharacter(219);  // a full block: every pixel 15
+    invertTextCell(25, 40, lowerHalf);
+    invertTextCell(2, 3, lowerHalf);
+    for (int y = 0; y < 8; ++y) {
+      const bool inverted = !lowerHalf || y >= 4;
+      EXPECT_EQ(pixel(312 + y % 8, 192 + y), inverted ? 0 : 15) << "row " << y;
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(16 + x, 8 + y), inverted ? 8 : 7);
+    }
+    EXPECT_TRUE(cellBlank(2, 2, 7));
+    EXPECT_TRUE(cellBlank(2, 4, 7));
+    EXPECT_TRUE(cellBlank(1, 3, 7));
+    EXPECT_TRUE(cellBlank(3, 3, 7));
+    invertTextCell(25, 40, lowerHalf);
+    invertTextCell(2, 3, lowerHalf);
+    EXPECT_TRUE(cellBlank(25, 40, 15));
+    EXPECT_TRUE(cellBlank(2, 3, 7));
+  }
+}
+
 TEST_F(ScreenTextTest, CursorIsLimitedToTheTextGrid) {
   setTextCursor(25, 40);
   expectCursor(25, 40);
