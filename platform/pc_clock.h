@@ -1,4 +1,4 @@
-// The PC's two clocks, both counted from the 1 193 182 Hz timer input: the
+// The PC's two clocks, both counted from the timer input (TIMER_INPUT_HZ): the
 // system tick of the time of day (65 536 periods, about 18.2 Hz) and the music
 // tick of the music timer (2048 periods, about 1.716 ms). Kept in integers so
 // that long runs do not drift.
@@ -8,6 +8,8 @@
 
 namespace platform {
 
+// The timer input as the hardware runs it: every clock, tick and tone of the
+// program's PC.
 inline constexpr std::int64_t TIMER_INPUT_HZ = 1193182;
 inline constexpr std::int64_t SYSTEM_TICK_PERIODS = 65536;
 inline constexpr std::int64_t MUSIC_TICK_PERIODS = 2048;

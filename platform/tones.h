@@ -31,7 +31,7 @@ class ToneDevice {
   virtual bool musicTimerRunning() const = 0;
 
   // Timer channel 2 and the speaker gate (bits 0 and 1 of port 61h): while on,
-  // the speaker plays a square wave of 1193182 / divisor Hz. Called with the
+  // the speaker plays a square wave of TIMER_INPUT_HZ / divisor Hz. Called with the
   // lock held (always so from inside the handler).
   virtual void setSpeaker(bool on, std::uint16_t divisor) = 0;
 

@@ -36,7 +36,10 @@ struct QueueEntry {
 // Frequencies of octave 6, "C" to "B".
 inline constexpr std::uint16_t TOP_OCTAVE_HZ[12] = {4186, 4435, 4699, 4978, 5274, 5588,
                                                     5920, 6272, 6645, 7040, 7459, 7902};
-// The timer input rate as the divisor computation takes it.
+// The timer input rate as the divisor computation takes it: 1193180, the
+// rounder figure that the DOS game divides by, not the hardware's 1193182
+// (platform::TIMER_INPUT_HZ), at which the divisors then play; the two differ
+// on purpose, so that every divisor is the DOS game's own.
 inline constexpr std::uint32_t TIMER_CLOCK = 1193180;
 // Rests and gaps: about 66 kHz, which nobody hears.
 inline constexpr std::uint16_t SILENT_DIVISOR = 18;
