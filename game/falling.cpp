@@ -28,7 +28,7 @@ struct FallingPiece {
   std::int16_t column = 0;
   std::int16_t row = 0;
   bool dropping = false;
-  double lastFallTime = 0;
+  double lastFallTime = 0;  // the clockSeconds reading of the last fall step
   std::array<CellPlace, 4> drawnCells{};
 };
 

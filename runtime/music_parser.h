@@ -40,7 +40,7 @@ inline constexpr std::uint16_t TOP_OCTAVE_HZ[12] = {4186, 4435, 4699, 4978, 5274
 // rounder figure that the DOS game divides by, not the hardware's 1193182
 // (platform::TIMER_INPUT_HZ), at which the divisors then play; the two differ
 // on purpose, so that every divisor is the DOS game's own.
-inline constexpr std::uint32_t TIMER_CLOCK = 1193180;
+inline constexpr std::uint32_t TIMER_CLOCK = 1193180;  // Hz
 // Rests and gaps: about 66 kHz, which nobody hears.
 inline constexpr std::uint16_t SILENT_DIVISOR = 18;
 

@@ -23,8 +23,8 @@ void resetTicker() {
 }
 
 void updateTicker() {
-  if (secondsBetween(Ticker.time, clockSeconds()) < TICKER_INTERVAL) return;
-  Ticker.time = clockSeconds();
+  if (secondsBetween(Ticker.timeSeconds, clockSeconds()) < TICKER_INTERVAL) return;
+  Ticker.timeSeconds = clockSeconds();
   const std::int16_t n = wrapAdd(Ticker.index, 1);
   const HighScoreEntry& entry = HighScoreTable[static_cast<std::size_t>(Ticker.index)];
   setTextCursor(16, 13);

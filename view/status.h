@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+// The least time between two entries of the ticker, in seconds.
 inline constexpr double TICKER_INTERVAL = 1.5;
 
 // Which entry of the table the ticker shows next, and when it last showed one.
 struct TickerRecord {
   std::int16_t index = 0;
-  double time = 0;
+  double timeSeconds = 0;  // the clockSeconds reading at which it showed one
 };
 extern TickerRecord Ticker;
 

@@ -40,7 +40,7 @@ class DeviceSpeaker final : public Speaker {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     initialized_ = true;
     SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(sound::SAMPLE_RATE);
+    wanted.freq = static_cast<int>(sound::SAMPLE_RATE_HZ);
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 1;
     wanted.samples = BUFFER_SAMPLES;

@@ -11,7 +11,7 @@ inline constexpr int STEP_TAPS = 32;
 inline constexpr int STEP_PHASES = 128;
 // The output runs this many samples behind the steps, so that each step's
 // ringing before its time fits in.
-inline constexpr int STEP_DELAY = STEP_TAPS / 2;
+inline constexpr int STEP_DELAY_SAMPLES = STEP_TAPS / 2;
 
 class BandLimitedSteps {
  public:

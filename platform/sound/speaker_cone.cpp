@@ -10,16 +10,17 @@ namespace {
 // 2 ms: long enough to take the click out of a gate change, short against a note.
 constexpr double FADE_STEP = 1.0 / 96.0;
 // The cone passes nothing much below 100 Hz (and no DC) and rolls off gently above.
-const double HIGH_PASS_POLE = std::exp(-2.0 * std::numbers::pi * 100.0 / SAMPLE_RATE);
-const double LOW_PASS_COEFFICIENT = 1.0 - std::exp(-2.0 * std::numbers::pi * 9000.0 / SAMPLE_RATE);
+const double HIGH_PASS_POLE = std::exp(-2.0 * std::numbers::pi * 100.0 / SAMPLE_RATE_HZ);
+const double LOW_PASS_COEFFICIENT =
+    1.0 - std::exp(-2.0 * std::numbers::pi * 9000.0 / SAMPLE_RATE_HZ);
 
 }  // namespace
 
 void SpeakerCone::takeEdgesBefore(std::int64_t units) {
   const std::int64_t previousSample = (sample_ - 1) * TIMER_INPUT_HZ;
-  while (channel_.running() && channel_.nextEdge() * SAMPLE_RATE < units) {
+  while (channel_.running() && channel_.nextEdge() * SAMPLE_RATE_HZ < units) {
     const double offset =
-        static_cast<double>(channel_.nextEdge() * SAMPLE_RATE - previousSample) / TIMER_INPUT_HZ;
+        static_cast<double>(channel_.nextEdge() * SAMPLE_RATE_HZ - previousSample) / TIMER_INPUT_HZ;
     const bool wasHigh = channel_.high();
     const bool high = channel_.takeEdge();
     if (high != wasHigh) steps_.addStep(offset, high ? 2.0 : -2.0);
@@ -27,7 +28,7 @@ void SpeakerCone::takeEdgesBefore(std::int64_t units) {
 }
 
 void SpeakerCone::set(std::int64_t time, bool on, std::uint16_t divisor) {
-  takeEdgesBefore(time * SAMPLE_RATE);
+  takeEdgesBefore(time * SAMPLE_RATE_HZ);
   if (!on) {
     gate_ = false;
   } else if (gate_) {
@@ -44,7 +45,7 @@ double SpeakerCone::render() {
   const double wave = steps_.next() - 1.0;
   // The gate as it was when the wave now coming out was made.
   gateHistory_ = gateHistory_ << 1 | (gate_ ? 1U : 0U);
-  if ((gateHistory_ >> STEP_DELAY) & 1U) {
+  if ((gateHistory_ >> STEP_DELAY_SAMPLES) & 1U) {
     gain_ = std::min(1.0, gain_ + FADE_STEP);
   } else {
     gain_ = std::max(0.0, gain_ - FADE_STEP);

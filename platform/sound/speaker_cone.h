@@ -12,7 +12,7 @@
 
 namespace platform::sound {
 
-inline constexpr std::int64_t SAMPLE_RATE = 48000;
+inline constexpr std::int64_t SAMPLE_RATE_HZ = 48000;
 class SpeakerCone {
  public:
   // The gate and the channel's count from time on, in timer periods. Times
@@ -24,10 +24,10 @@ class SpeakerCone {
   std::int64_t samples() const { return sample_; }
 
  private:
-  // Feeds the channel's edges before time (in units of 1 / (TIMER_INPUT_HZ * SAMPLE_RATE) s).
+  // Feeds the channel's edges before time (in units of 1 / (TIMER_INPUT_HZ * SAMPLE_RATE_HZ) s).
   void takeEdgesBefore(std::int64_t units);
 
-  static_assert(STEP_DELAY < 64);
+  static_assert(STEP_DELAY_SAMPLES < 64);
   TimerChannel channel_;
   BandLimitedSteps steps_;
   bool gate_ = false;

@@ -24,11 +24,11 @@ class SpeakerStream {
     for (std::size_t i = 0; i < count; ++i) {
       if (!paused_) {
         const std::int64_t runUnits = (cone_.samples() - pausedSamples_) * TIMER_INPUT_HZ;
-        while (nextTick_ * MUSIC_TICK_PERIODS * SAMPLE_RATE < runUnits) {
+        while (nextTick_ * MUSIC_TICK_PERIODS * SAMPLE_RATE_HZ < runUnits) {
           // The tick's time on the cone's clock, which went on through pauses.
-          now_ = (nextTick_ * MUSIC_TICK_PERIODS * SAMPLE_RATE + pausedSamples_ * TIMER_INPUT_HZ +
-                  SAMPLE_RATE - 1) /
-                 SAMPLE_RATE;
+          now_ = (nextTick_ * MUSIC_TICK_PERIODS * SAMPLE_RATE_HZ +
+                  pausedSamples_ * TIMER_INPUT_HZ + SAMPLE_RATE_HZ - 1) /
+                 SAMPLE_RATE_HZ;
           ++nextTick_;
           onTick();
         }
@@ -37,7 +37,7 @@ class SpeakerStream {
       }
       out[i] = static_cast<float>(cone_.render() * gain_.next());
     }
-    now_ = cone_.samples() * TIMER_INPUT_HZ / SAMPLE_RATE;
+    now_ = cone_.samples() * TIMER_INPUT_HZ / SAMPLE_RATE_HZ;
   }
 
   // The gate and the count, at the current tick or, between renders, at the

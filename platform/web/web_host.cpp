@@ -212,8 +212,9 @@ class WebHost final : public HostCore, public ToneDevice {
   void setSoundPaused(bool paused) override {
     stream_.setPaused(paused);
     if (paused) return;
-    clockStart_ = kelmoran_monotonic_microseconds() - static_cast<double>(clockSamples_) * 1e6 /
-                                                          static_cast<double>(sound::SAMPLE_RATE);
+    clockStart_ =
+        kelmoran_monotonic_microseconds() -
+        static_cast<double>(clockSamples_) * 1e6 / static_cast<double>(sound::SAMPLE_RATE_HZ);
   }
   // A key or the page shown again wakes a pause; it looks once a second.
   std::int64_t pauseWaitMicroseconds() override { return 1000000; }
@@ -240,7 +241,7 @@ class WebHost final : public HostCore, public ToneDevice {
   void runClockTicks() {
     if (!stream_.musicTimerRunning() || kelmoran_audio_live() != 0) return;
     const auto due = static_cast<std::int64_t>((kelmoran_monotonic_microseconds() - clockStart_) *
-                                               static_cast<double>(sound::SAMPLE_RATE) / 1e6);
+                                               static_cast<double>(sound::SAMPLE_RATE_HZ) / 1e6);
     std::array<float, 512> scratch{};
     while (clockSamples_ < due) {
       const auto count = static_cast<std::size_t>(

@@ -20,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double SAMPLE_RATE = 48000.0;
+constexpr double SAMPLE_RATE_HZ = 48000.0;
 // One note of the tunes: 6 music ticks.
-constexpr double NOTE_SAMPLES = 6 * 2048.0 / 1193182.0 * SAMPLE_RATE;
+constexpr double NOTE_SAMPLES = 6 * 2048.0 / 1193182.0 * SAMPLE_RATE_HZ;
 
 // Runs the program in dir for the given time, then asks it to end as a window
 // manager would; returns its exit status.
@@ -56,7 +56,7 @@ TEST(SoundOnDisk, AttractCyclePlaysTheChainTune) {
   EXPECT_EQ(runFor(dir, std::chrono::milliseconds(4000)), 0);
   const std::vector<float> samples = readSamples(dir / "audio.raw");
   // The disk driver keeps the pace of a real device.
-  ASSERT_GT(samples.size(), 2 * SAMPLE_RATE);
+  ASSERT_GT(samples.size(), 2 * SAMPLE_RATE_HZ);
 
   float loudest = 0;
   for (float v : samples) {
@@ -72,13 +72,13 @@ TEST(SoundOnDisk, AttractCyclePlaysTheChainTune) {
   const auto window = static_cast<std::size_t>(NOTE_SAMPLES / 2);
   bool found = false;
   for (std::size_t start = 0; !found && start + 8 * NOTE_SAMPLES < samples.size(); start += 16) {
-    if (std::fabs(pitch(samples, start, start + window, SAMPLE_RATE) - falling[0]) >
+    if (std::fabs(pitch(samples, start, start + window, SAMPLE_RATE_HZ) - falling[0]) >
         falling[0] * 0.005)
       continue;
     found = true;
     for (int e = 1; e < 8; ++e) {
       const auto from = static_cast<std::size_t>(static_cast<double>(start) + e * NOTE_SAMPLES);
-      found = found && std::fabs(pitch(samples, from, from + window, SAMPLE_RATE) - falling[e]) <
+      found = found && std::fabs(pitch(samples, from, from + window, SAMPLE_RATE_HZ) - falling[e]) <
                            falling[e] * 0.01;
     }
   }

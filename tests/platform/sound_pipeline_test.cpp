@@ -19,9 +19,9 @@
 
 namespace {
 
-using platform::sound::SAMPLE_RATE;
+using platform::sound::SAMPLE_RATE_HZ;
 using platform::sound::SpeakerStream;
-using platform::sound::STEP_DELAY;
+using platform::sound::STEP_DELAY_SAMPLES;
 using platform::sound::TimerChannel;
 using platform::sound::volumeGain;
 
@@ -69,7 +69,7 @@ std::vector<float> render(const std::vector<SpeakerEvent>& events, std::int64_t 
   const std::int64_t firstTick = events.front().tick;
   const std::int64_t lastTick = events.back().tick - firstTick;
   const auto samples = static_cast<std::size_t>(static_cast<double>(lastTick + extraTicks) *
-                                                platform::MUSIC_TICK_SECONDS * SAMPLE_RATE) +
+                                                platform::MUSIC_TICK_SECONDS * SAMPLE_RATE_HZ) +
                        pause.samples;
   std::vector<float> out(samples);
   SpeakerStream stream;
@@ -94,7 +94,8 @@ std::vector<float> render(const std::vector<SpeakerEvent>& events, std::int64_t 
 
 // Where music tick n falls in the output.
 double sampleOfTick(std::int64_t tick) {
-  return static_cast<double>(tick) * platform::MUSIC_TICK_SECONDS * SAMPLE_RATE + STEP_DELAY;
+  return static_cast<double>(tick) * platform::MUSIC_TICK_SECONDS * SAMPLE_RATE_HZ +
+         STEP_DELAY_SAMPLES;
 }
 
 // Energy at a frequency, Hann-windowed over a span.
@@ -103,7 +104,7 @@ double energyAt(const std::vector<float>& s, std::size_t from, std::size_t count
   for (std::size_t i = 0; i < count; ++i) {
     const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / count);
     sum += window * s[from + i] *
-           std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / SAMPLE_RATE);
+           std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / SAMPLE_RATE_HZ);
   }
   return std::norm(sum);
 }
@@ -129,7 +130,7 @@ TEST_F(SpeakerOutput, BombTuneNotesHaveTheirPitches) {
     // Each note: ticks 1 + 6i to 7 + 6i, measured away from its ends.
     const auto start = static_cast<std::size_t>(sampleOfTick(1 + 6 * i) + 40);
     const auto end = static_cast<std::size_t>(sampleOfTick(7 + 6 * i) - 10);
-    EXPECT_NEAR(pitch(out, start, end, SAMPLE_RATE), hz[i], hz[i] * 0.005) << "note " << i;
+    EXPECT_NEAR(pitch(out, start, end, SAMPLE_RATE_HZ), hz[i], hz[i] * 0.005) << "note " << i;
   }
   // No gap: the level never rests near zero for long inside the tune.
   int quiet = 0, longestQuiet = 0;
@@ -216,7 +217,8 @@ TEST_F(SpeakerOutput, APauseSilencesTheSpeakerAndHoldsTheTuneWhereItWas) {
   for (int n = 0; n < 11; ++n) {
     const auto start = static_cast<std::size_t>(sampleOfTick(1 + 6 * (n + 5)) + 40) + pause.samples;
     const auto end = static_cast<std::size_t>(sampleOfTick(7 + 6 * (n + 5)) - 10) + pause.samples;
-    EXPECT_NEAR(pitch(paused, start, end, SAMPLE_RATE), hz[n], hz[n] * 0.005) << "note " << n + 5;
+    EXPECT_NEAR(pitch(paused, start, end, SAMPLE_RATE_HZ), hz[n], hz[n] * 0.005)
+        << "note " << n + 5;
   }
 }
 

@@ -113,7 +113,7 @@ TEST_F(TickerTest, ShowsTheFirstEntryAtOnceAndThenWaitsItsInterval) {
   updateTicker();
   EXPECT_EQ(rows(), entryRows(1, "Player A", "1", "09000"));
   EXPECT_EQ(Ticker.index, 1);
-  EXPECT_NEAR(Ticker.time, 43200.0, 0.1);
+  EXPECT_NEAR(Ticker.timeSeconds, 43200.0, 0.1);
 
   setGraphicsMode();
   wait(1.3);
@@ -170,7 +170,7 @@ TEST_F(TickerTest, KeepsGoingAcrossMidnight) {
   late.advance(700'000);
   updateTicker();
   EXPECT_EQ(Ticker.index, 2);
-  EXPECT_LT(Ticker.time, 1.0);
+  EXPECT_LT(Ticker.timeSeconds, 1.0);
   platform::setHost(&host);
 }
 

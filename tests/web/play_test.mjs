@@ -6,9 +6,9 @@ import {closeChromium, eventually, launchChromium, pause, runCases, serveSite, w
   from "./browser.mjs";
 
 const site = process.argv[4];
-const SAMPLE_RATE = 48000;
+const SAMPLE_RATE_HZ = 48000;
 // One note of the tunes: 6 music ticks.
-const NOTE_SAMPLES = 6 * 2048 / 1193182 * SAMPLE_RATE;
+const NOTE_SAMPLES = 6 * 2048 / 1193182 * SAMPLE_RATE_HZ;
 
 // The pitch over samples [from, to) from the spacing of its rising zero crossings.
 function pitch(s, from, to) {
@@ -21,7 +21,7 @@ function pitch(s, from, to) {
       crossings++;
     }
   }
-  return crossings < 2 ? 0 : (crossings - 1) * SAMPLE_RATE / (last - first);
+  return crossings < 2 ? 0 : (crossings - 1) * SAMPLE_RATE_HZ / (last - first);
 }
 
 // The first group's tune: note 61 (2093 Hz), then falling by three semitones.
@@ -96,7 +96,7 @@ const failed = await runCases([
       }
       return Array.from(all);
     });
-    assert.ok(samples.length > 2 * SAMPLE_RATE, `only ${samples.length} samples`);
+    assert.ok(samples.length > 2 * SAMPLE_RATE_HZ, `only ${samples.length} samples`);
     const loudest = samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
     // The default volume: the tunes peak near -18 dBFS.
     assert.ok(loudest > 0.07 && loudest < 0.2, `loudest sample ${loudest}`);
