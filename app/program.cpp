@@ -19,7 +19,7 @@ constexpr std::int16_t ESCAPE_CHARACTER = platform::ESCAPE_KEY.character;
 
 void startUp() {
   setGraphicsMode();
-  GameState.colourCount = 2;
+  GameState.colourCount = FIRST_COLOUR_COUNT;
   buildTileSet();
   loadScreenImage(PICTURE_FILE);
   clearWellAndBorder();

@@ -155,11 +155,11 @@ void startGame(FallingPiece& piece) {
   clearWell();
   drawWellBorder();
   GameState.gameOver = 0;
-  GameState.colourCount = 2;
+  GameState.colourCount = FIRST_COLOUR_COUNT;
   GroupLabels.clear();
   ReachMarks.clear();
   Board.clear();
-  GameState.blocksLeft = static_cast<std::int16_t>(50 * GameState.colourCount);
+  GameState.blocksLeft = static_cast<std::int16_t>(BLOCKS_PER_COLOUR * GameState.colourCount);
   piece.rotation = 0;
   piece.dropping = false;
   piece.lastFallTime = clockSeconds();

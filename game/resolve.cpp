@@ -141,7 +141,7 @@ void scoreClearedBlock(std::int16_t chainCount) {
   GameState.blocksLeft = wrapAdd(GameState.blocksLeft, -1);
   if (GameState.blocksLeft != 0) return;
   GameState.colourCount = wrapAdd(GameState.colourCount, 1);
-  GameState.blocksLeft = static_cast<std::int16_t>(50 * GameState.colourCount);
+  GameState.blocksLeft = static_cast<std::int16_t>(BLOCKS_PER_COLOUR * GameState.colourCount);
 }
 
 // Clears every labelled group that reaches the right wall, topmost first.

@@ -158,7 +158,7 @@ void flashGroup(std::int16_t r) {
 
 void fadeGroup(std::int16_t r) {
   const std::int16_t y = at(cellY(r), SAMPLE_OFFSET);
-  for (std::int16_t paint = 24; paint >= 16; --paint) {
+  for (std::int16_t paint = FADE_FIRST; paint >= FADE_LAST; --paint) {
     paintRegion(PAINT_X, y, paint, 0);
     holdDisplayFrame();
   }

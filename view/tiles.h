@@ -10,7 +10,6 @@
 #include "runtime/screen.h"
 
 inline constexpr std::int16_t BORDER_COLOUR = 183;
-
 inline constexpr std::int16_t CELL_PIXELS = 8;
 // A tile's last pixel: a framed 7 x 7 square, with a black gap to the next cell.
 inline constexpr std::int16_t TILE_LAST = CELL_PIXELS - 2;
@@ -18,6 +17,8 @@ inline constexpr std::int16_t TILE_LAST = CELL_PIXELS - 2;
 inline constexpr std::int16_t SAMPLE_OFFSET = 2;
 // The paints of a cleared group's flash, from the first to the last.
 inline constexpr std::int16_t FLASH_FIRST = 44, FLASH_LAST = 40;
+// And of its fade to black, one display frame each.
+inline constexpr std::int16_t FADE_FIRST = 24, FADE_LAST = 16;
 
 extern std::array<Image, 18> TileSet;
 
