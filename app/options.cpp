@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/rules_export.h"
 #include "scores/highscores.h"
 
 namespace {
@@ -154,6 +155,12 @@ const Option OPTIONS[] = {
      wholeNumber(&Options::replayEntry, 1, TABLE_ENTRIES)},
     {"help", 'h', nullptr, Mode::ANY, "show this text and exit", nullptr},
     {"version", 'v', nullptr, Mode::ANY, "show the version and exit", nullptr},
+    {"export-rules", 0, nullptr, Mode::ANY,
+     "print the rules a player program needs (JSON) and exit",
+     [](Options& options, const std::string&) {
+       options.request = Request::RULES;
+       return platform::Result<void>();
+     }},
 };
 constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTIONS));
 
@@ -286,6 +293,22 @@ std::string usageText() {
   return text;
 }
 
+namespace {
+
+// What the program writes for a request other than a run.
+std::string answerTo(Request request) {
+  switch (request) {
+    case Request::HELP:
+      return usageText();
+    case Request::RULES:
+      return rulesExport();
+    default:
+      return "kelmoran " KELMORAN_VERSION "\n";
+  }
+}
+
+}  // namespace
+
 std::variant<Options, int> readCommandLine(int argc, const char* const* argv) {
   auto parsed = parseOptions(argc, argv);
   if (!parsed) {
@@ -293,9 +316,7 @@ std::variant<Options, int> readCommandLine(int argc, const char* const* argv) {
     return 2;
   }
   if (parsed->request != Request::RUN) {
-    const std::string answer =
-        parsed->request == Request::HELP ? usageText() : "kelmoran " KELMORAN_VERSION "\n";
-    if (const auto written = writeStandardOutput(answer); !written) {
+    if (const auto written = writeStandardOutput(answerTo(parsed->request)); !written) {
       std::cerr << "kelmoran: write error: " << written.failure().message << '\n';
       return 1;
     }

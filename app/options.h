@@ -7,8 +7,9 @@
 #include "platform/result.h"
 #include "platform/window_options.h"
 
-// What the command line asks for: a run, or the usage text or the version.
-enum class Request { RUN, HELP, VERSION };
+// What the command line asks for: a run, or the usage text, the version or the
+// rules' export.
+enum class Request { RUN, HELP, VERSION, RULES };
 
 struct Options {
   Request request = Request::RUN;
@@ -31,7 +32,8 @@ platform::Result<Options> parseOptions(int argc, const char* const* argv, Option
 // The usage text of --help.
 std::string usageText();
 
-// Parses the command line and answers --help, --version and errors itself:
-// the options of a run, or the status the program must end with at once
-// (0, 1 when standard output cannot take the answer, 2 after an error).
+// Parses the command line and answers --help, --version, --export-rules and
+// errors itself: the options of a run, or the status the program must end
+// with at once (0, 1 when standard output cannot take the answer, 2 after an
+// error).
 std::variant<Options, int> readCommandLine(int argc, const char* const* argv);

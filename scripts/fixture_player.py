@@ -6,43 +6,55 @@ appears, picks a place for it by simulating the landing, the fall of the
 blocks and the clearing of every group that joins the two walls, and sends the
 turns, the moves and the drop with xdotool as a player would. The game must be
 running in the window (the piece of the first game may already be falling).
+The rules it plays by (the well, the pieces, the tiles, the palette) are the
+program's own, read from PROGRAM --export-rules.
 
-  fixture_player.py WINDOW level N        play until level N, a few pieces
-                                          more, then end the game (Escape)
-  fixture_player.py WINDOW bombs-stones   play until a stone piece has landed
-                                          and a bomb after it (on a stone where
-                                          it can), then end the game
+  fixture_player.py PROGRAM WINDOW level N       play until level N, a few
+                                                 pieces more, then end the
+                                                 game (Escape)
+  fixture_player.py PROGRAM WINDOW bombs-stones  play until a stone piece has
+                                                 landed and a bomb after it (on
+                                                 a stone where it can), then
+                                                 end the game
 
 It prints what it saw to standard error and exits with status 1 when the goal
 was not reached (the well filled, or the window stopped answering).
 """
 
 import heapq
+import json
 import subprocess
 import sys
 import time
 
-ROWS, COLUMNS = 21, 11
-EMPTY, BOMB, STONE = 0, 16, 17
-SPAWN_COLUMN = 4
-BOMB_SHAPE = 7
-SHAPE_TEXT = ["efghbfjnefghbfjn", "efgjbfgjbefgbefj", "aefjbcefaefjbcef", "befiabfgbefiabfg",
-              "abeieijkcgjkabcg", "bcgkabceaeijgijk", "abefabefabefabef", "aaaaaaaaaaaaaaaa"]
-# (row, column) offsets of each cell in the 4 x 4 frame, per type and rotation.
-SHAPES = [[sorted({(divmod(ord(letter) - ord("a"), 4)) for letter in text[4 * r:4 * r + 4]})
-           for r in range(4)] for text in SHAPE_TEXT]
-
-# The colours of the default VGA palette that the well shows, on the 0...63
-# scale: block colours 1...15 and the stone's grey (24); the flash and fade
-# colours of a group being cleared are read as "busy".
+# A cell is told by two pixels of its tile: the middle, and one above it that
+# is black in the bomb's cross but the block colour in every other tile.
+MIDDLE, ABOVE = (3, 3), (3, 1)
+# A cell being cleared, in one of the flash's or the fade's paints.
 BUSY = -1
-PALETTE = [(0, 0, 0), (0, 0, 42), (0, 42, 0), (0, 42, 42), (42, 0, 0), (42, 0, 42), (42, 21, 0),
-           (42, 42, 42), (21, 21, 21), (21, 21, 63), (21, 63, 21), (21, 63, 63), (63, 21, 21),
-           (63, 21, 63), (63, 63, 21), (63, 63, 63)]
-KNOWN = [(code, rgb) for code, rgb in enumerate(PALETTE)] + [(STONE, (28, 28, 28))]
-KNOWN += [(BUSY, (g, g, g)) for g in (5, 8, 11, 14, 17, 20, 24)]
-KNOWN += [(BUSY, rgb) for rgb in ((63, 0, 0), (63, 16, 0), (63, 31, 0), (63, 47, 0), (63, 63, 0))]
-KNOWN = [(code, tuple(v * 255 // 63 for v in rgb)) for code, rgb in KNOWN]
+
+
+def load_rules(program):
+    """The program's rules (--export-rules) as this module's globals."""
+    global ROWS, COLUMNS, CELL, EMPTY, BOMB, STONE, SPAWN_COLUMN, BOMB_SHAPE, SHAPES
+    global FIRST_COLOUR_COUNT, BLOCKS_PER_COLOUR, SCREEN, PIXEL_SHAPE, KNOWN
+    rules = json.loads(subprocess.run([program, "--export-rules"], check=True,
+                                      capture_output=True, text=True).stdout)
+    ROWS, COLUMNS, CELL = rules["rows"], rules["columns"], rules["cellPixels"]
+    EMPTY, BOMB, STONE = rules["empty"], rules["bomb"], rules["stone"]
+    SPAWN_COLUMN, BOMB_SHAPE = rules["spawnColumn"], rules["bombShape"]
+    # (row, column) offsets of each cell in the 4 x 4 frame, per type and rotation.
+    SHAPES = [[sorted({tuple(cell) for cell in rotation}) for rotation in piece]
+              for piece in rules["shapes"]]
+    FIRST_COLOUR_COUNT, BLOCKS_PER_COLOUR = rules["firstColourCount"], rules["blocksPerColour"]
+    SCREEN, PIXEL_SHAPE = rules["screen"], rules["pixelShape"]
+    palette = [tuple(rgb) for rgb in rules["palette"]]
+    # Every tile by its two pixels, before the paints of a cleared group: a
+    # paint that is also a tile's colour reads as that tile.
+    KNOWN = [(code, palette[tile[MIDDLE[1]][MIDDLE[0]]], palette[tile[ABOVE[1]][ABOVE[0]]])
+             for code, tile in enumerate(rules["tiles"])]
+    for first, last in (rules["flash"], rules["fade"]):
+        KNOWN += [(BUSY, palette[paint], palette[paint]) for paint in range(first, last - 1, -1)]
 
 
 def log(*words):
@@ -58,12 +70,15 @@ class Window:
                                check=True, capture_output=True, text=True).stdout
         geometry = dict(line.split("=", 1) for line in shell.split())
         self.width, self.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
-        # The 320 x 200 screen is shown at 4:3, as large as fits, centred.
-        picture_height = min(self.height, self.width * 3 // 4)
-        picture_width = picture_height * 4 // 3
+        # The screen is shown in the shape of the PC's pixels, as large as
+        # fits, centred.
+        across, down = SCREEN[0] * PIXEL_SHAPE[0], SCREEN[1] * PIXEL_SHAPE[1]
+        picture_height = min(self.height, self.width * down // across)
+        picture_width = picture_height * across // down
         self.left = (self.width - picture_width) // 2
         self.top = (self.height - picture_height) // 2
-        self.x_scale, self.y_scale = picture_width / 320, picture_height / 200
+        self.x_scale = picture_width / SCREEN[0]
+        self.y_scale = picture_height / SCREEN[1]
 
     def pixels(self):
         return subprocess.run(["import", "-window", self.id, "-depth", "8", "rgb:-"],
@@ -81,28 +96,20 @@ class Window:
         pixels = self.pixels()
         if len(pixels) != 3 * self.width * self.height:
             return None
-        cells = []
-        for r in range(ROWS):
-            row = []
-            for c in range(COLUMNS):
-                # The middle of the tile, and a pixel above it that is black in
-                # the bomb's cross but the block colour in every other tile.
-                middle = self._rgb(pixels, 8 * c + 3, 8 * r + 3)
-                above = self._rgb(pixels, 8 * c + 3, 8 * r + 1)
-                if max(above) < 40 and middle[0] > 150 and max(middle[1:]) < 60:
-                    row.append(BOMB)
-                else:
-                    row.append(nearest(middle))
-            cells.append(row)
-        return cells
+        return [[nearest(self._rgb(pixels, CELL * c + MIDDLE[0], CELL * r + MIDDLE[1]),
+                         self._rgb(pixels, CELL * c + ABOVE[0], CELL * r + ABOVE[1]))
+                 for c in range(COLUMNS)] for r in range(ROWS)]
 
     def keys(self, names):
         if names:
             subprocess.run(["xdotool", "key", "--delay", "25", *names], check=True)
 
 
-def nearest(rgb):
-    return min(KNOWN, key=lambda known: sum((a - b) ** 2 for a, b in zip(rgb, known[1])))[0]
+def nearest(middle, above):
+    """The code of the known cell whose two pixels are nearest in colour."""
+    def distance(known):
+        return sum((a - b) ** 2 for a, b in zip(middle + above, known[1] + known[2]))
+    return min(KNOWN, key=distance)[0]
 
 
 def piece_cells(piece_type, rotation, row, column):
@@ -114,8 +121,8 @@ class Game:
 
     def __init__(self):
         self.board = [[EMPTY] * COLUMNS for _ in range(ROWS)]
-        self.colour_count = 2
-        self.blocks_left = 100
+        self.colour_count = FIRST_COLOUR_COUNT
+        self.blocks_left = BLOCKS_PER_COLOUR * FIRST_COLOUR_COUNT
 
     def copy(self):
         other = Game.__new__(Game)
@@ -169,7 +176,7 @@ class Game:
                     self.blocks_left -= 1
                     if self.blocks_left == 0:
                         self.colour_count += 1
-                        self.blocks_left = 50 * self.colour_count
+                        self.blocks_left = BLOCKS_PER_COLOUR * self.colour_count
 
     def groups(self):
         """Every group of one colour: (cells, first column, last column)."""
@@ -309,12 +316,13 @@ def wait_for_piece(window, game, rotation, seconds=20.0):
 
 
 def main(argv):
-    if len(argv) < 3 or argv[2] not in ("level", "bombs-stones") or (
-            argv[2] == "level" and len(argv) != 4):
+    if len(argv) < 4 or argv[3] not in ("level", "bombs-stones") or (
+            argv[3] == "level" and len(argv) != 5):
         print(__doc__, file=sys.stderr)
         return 2
-    window = Window(argv[1])
-    goal_level = int(argv[3]) if argv[2] == "level" else None
+    load_rules(argv[1])
+    window = Window(argv[2])
+    goal_level = int(argv[4]) if argv[3] == "level" else None
     game = Game()
     rotation = 0
     pieces = stones = bombs = bombs_on_stones = bombs_after_stones = chains = 0

@@ -133,7 +133,7 @@ play_by_sight() {
   local name="$1" _
   shift
   xdotool key space
-  /usr/bin/python3 "$REPO/scripts/fixture_player.py" "$window" "$@" || return 1
+  /usr/bin/python3 "$REPO/scripts/fixture_player.py" "$BINARY" "$window" "$@" || return 1
   for _ in $(seq 40); do
     prompt_shown && break
     sleep 0.25

@@ -185,6 +185,7 @@ TEST_F(ProgramTest, CommandLine) {
       {{"-v"}, 0, "kelmoran 1.0.0\n", ""},
       {{"--help"}, 0, usage, ""},
       {{"-h"}, 0, usage, ""},
+      {{"--export-rules"}, 0, "{\"screen\":[320,200],\"pixelShape\":[5,6],\"rows\":21,", ""},
       {{"--hel"}, 0, usage, ""},
       {{"--he"}, 2, "", "kelmoran: option '--he' is ambiguous" + tryHelp},
       // An answer that cannot be written is a failure.
@@ -284,8 +285,9 @@ TEST_F(ProgramTest, CommandLine) {
 
 TEST_F(ProgramTest, TheUsageTextNamesEveryOptionAndBothForms) {
   const Outcome done = run({"--help"});
-  for (const char* word : {"-h, --help", "-v, --version", "--scale N", "--fullscreen", "--mute",
-                           "--headless", "--script FILE", "kelmoran --headless --script FILE"}) {
+  for (const char* word :
+       {"-h, --help", "-v, --version", "--scale N", "--fullscreen", "--mute", "--headless",
+        "--script FILE", "--export-rules", "kelmoran --headless --script FILE"}) {
     EXPECT_NE(done.out.find(word), std::string::npos) << word;
   }
 }

@@ -9,7 +9,8 @@ start_xvfb
 low_table
 start_game
 xdotool key space
-/usr/bin/python3 "$SOURCE/scripts/fixture_player.py" "$window" level 2 2>"$scratch/player.log" ||
+/usr/bin/python3 "$SOURCE/scripts/fixture_player.py" "$BINARY" "$window" level 2 \
+  2>"$scratch/player.log" ||
   fail "the player did not reach level 2"
 wait_for_prompt 10
 xdotool type --delay 60 "Player"
