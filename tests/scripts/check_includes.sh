@@ -29,7 +29,7 @@ cases=(
   'runtime/screen.cpp|#include "platform/picture.h"|includes platform/picture.h, which runtime/ may not include'
   'record/board.cpp|#include "runtime/text.h"|includes runtime/text.h, which record/ may not include'
   'runtime/screen.cpp|#include <SDL.h>|runtime/screen.cpp:[0-9]*: includes <SDL.h>, which only platform/sdl/ may include'
-  'app/program.cpp|#include <png.h>|includes <png.h>, which only platform/png_writer.cpp, tools/mkdesktop.cpp may include'
+  'app/program.cpp|#include <png.h>|includes <png.h>, which only platform/png_writer.cpp, tools/ may include'
   'game/shapes.h|#include "game/falling.h"|cycle between game/falling, game/shapes$'
   'app/run.cpp|#include "app/recording.h"|cycle between app/recording, app/run$'
   'game/roll.h|#include "game/none.h"|game/roll.h:[0-9]*: includes game/none.h, which is not in the tree'
