@@ -188,7 +188,7 @@ platform::Failure unknownLongOption(std::string_view argument) {
     if (std::string_view(option.name).starts_with(typed.substr(2))) ++matches;
   }
   const std::string what = matches > 1 ? "' is ambiguous" : "' is not known";
-  return platform::failureOf("option '" + std::string(typed) + what);
+  return platform::failureOf("option '" + platform::shown(typed) + what);
 }
 
 // Writes all of `bytes` to standard output.
@@ -244,13 +244,14 @@ platform::Result<Options> parseOptions(int argc, const char* const* argv, Option
     }
     const std::string value = optarg != nullptr ? optarg : "";
     if (const auto set = OPTIONS[i].apply(options, value); !set) {
-      return fail("option " + dashed(i) + " needs " + set.failure().message + ", not '" + value +
-                  "'");
+      return fail("option " + dashed(i) + " needs " + set.failure().message + ", not '" +
+                  platform::shown(value) + "'");
     }
     given.push_back(i);
   }
   if (optind < count) {
-    return fail("unexpected argument '" + words[static_cast<std::size_t>(optind)] + "'");
+    return fail("unexpected argument '" + platform::shown(words[static_cast<std::size_t>(optind)]) +
+                "'");
   }
   for (const int i : given) {
     if (OPTIONS[i].mode == Mode::WINDOW && options.headless) {

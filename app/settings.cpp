@@ -1,17 +1,19 @@
 #include "app/settings.h"
 
 #include <fcntl.h>
-#include <ini.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string_view>
-#include <system_error>
+#include <utility>
 
 #include "app/options.h"
 #include "platform/keymap.h"
@@ -23,13 +25,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::KeyPress;
 using platform::SdlHostOptions;
 
 // A settings file is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t MAX_FILE_BYTES = 64 * 1024;
-// The window's size: from its minimum to far beyond any display.
-constexpr int MIN_WIDTH = 320, MIN_HEIGHT = 240, MAX_SIZE = 16384;
+// The window's size: from its minimum to the largest displays made (8K); the
+// window opens within the display's usable area besides.
+constexpr int MIN_WIDTH = 320, MIN_HEIGHT = 240, MAX_WIDTH = 7680, MAX_HEIGHT = 4320;
 constexpr int MAX_POSITION = 1 << 20;
+// A file made afresh is the player's alone, as is usual for settings.
+constexpr mode_t NEW_FILE_MODE = 0600;
 
 // The game's keys that a key of the keyboard may stand for.
 struct GameKey {
@@ -61,18 +67,113 @@ std::optional<bool> truthOf(std::string_view text) {
   return std::nullopt;
 }
 
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // The key names of a list separated by commas, blanks around them dropped.
 std::vector<std::string> keyNames(std::string_view list) {
   std::vector<std::string> names;
   while (!list.empty()) {
     const std::size_t comma = list.find(',');
-    std::string_view name = list.substr(0, comma);
-    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    names.emplace_back(name);
+    names.emplace_back(trimmed(list.substr(0, comma)));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
   }
   return names;
+}
+
+// Why a key of the keyboard may not stand for a game's key: the job of its
+// own that the binding would take away, a key of the window's or another of
+// the game's keys. A key bound to its own job changes nothing and may be.
+std::optional<std::string> jobTakenBy(const std::string& hostKey, platform::Keystroke stroke) {
+  const KeyPress own = platform::ownPressOf(hostKey);
+  switch (own.kind) {
+    case KeyPress::TEXT:
+    case KeyPress::KEY:
+      for (const GameKey& key : GAME_KEYS) {
+        if (own.key.character == key.stroke.character && key.stroke.character != stroke.character) {
+          return std::string("it is the game's ") + key.name + " key";
+        }
+      }
+      return std::nullopt;
+    case KeyPress::NONE:
+      return std::nullopt;
+    case KeyPress::PAUSE:
+      return "it is the window's pause key";
+    case KeyPress::SCREENSHOT:
+      return "it is the window's screenshot key";
+    case KeyPress::TOGGLE_FULLSCREEN:
+    case KeyPress::TOGGLE_MUTE:
+    case KeyPress::VOLUME_DOWN:
+    case KeyPress::VOLUME_UP:
+      return "it is a key of the window's";
+  }
+  return std::nullopt;
+}
+
+// One line of a settings text.
+struct Line {
+  std::string text;  // without its line feed; a carriage return before it stays
+  bool isSetting = false, isHeader = false, isBad = false;
+  std::string section;                       // the section the line is in (a header: its own)
+  std::string name;                          // of a setting
+  std::size_t valueBegin = 0, valueEnd = 0;  // the value's place in text
+  std::string_view value() const {
+    return std::string_view(text).substr(valueBegin, valueEnd - valueBegin);
+  }
+};
+
+// The lines of a text: '#' or ';' first starts a comment line, "[NAME]" a
+// section, "NAME = VALUE" is a setting, blanks around each part dropped, and
+// any other line is no setting (nor is one with a zero byte). A byte order
+// mark before the first line and a carriage return at a line's end are no
+// part of it.
+std::vector<Line> linesOf(const std::string& text) {
+  std::vector<Line> lines;
+  std::string section;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t feed = text.find('\n', start);
+    if (feed == std::string::npos) feed = text.size();
+    Line line;
+    line.text = text.substr(start, feed - start);
+    start = feed + 1;
+    const std::string_view all(line.text);
+    std::size_t first = lines.empty() && all.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    std::size_t end = all.size();
+    if (end > first && all[end - 1] == '\r') --end;
+    while (first < end && isBlank(all[first])) ++first;
+    const std::string_view content = all.substr(first, end - first);
+    if (content.find('\0') != std::string_view::npos) {
+      line.isBad = true;
+    } else if (content.empty() || content.front() == '#' || content.front() == ';') {
+    } else if (content.front() == '[') {
+      const std::size_t close = content.find(']');
+      line.isBad = close == std::string_view::npos;
+      if (!line.isBad) {
+        line.isHeader = true;
+        section = trimmed(content.substr(1, close - 1));
+      }
+    } else if (const std::size_t equals = content.find('=');
+               equals != std::string_view::npos && !trimmed(content.substr(0, equals)).empty()) {
+      line.isSetting = true;
+      line.name = trimmed(content.substr(0, equals));
+      line.valueBegin = first + equals + 1;
+      while (line.valueBegin < end && isBlank(all[line.valueBegin])) ++line.valueBegin;
+      line.valueEnd = end;
+      while (line.valueEnd > line.valueBegin && isBlank(all[line.valueEnd - 1])) --line.valueEnd;
+    } else {
+      line.isBad = true;
+    }
+    line.section = section;
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 struct Reading {
@@ -84,12 +185,13 @@ struct Reading {
 // One setting: true when it is known, whatever its value; a bad value is noted.
 bool readSetting(Reading& reading, std::string_view section, std::string_view name,
                  std::string_view value) {
+  using platform::shown;
   SdlHostOptions& settings = reading.settings;
   bool& hasX = reading.hasX;
   bool& hasY = reading.hasY;
   const auto bad = [&](const std::string& wanted) {
-    reading.ignored.push_back("[" + std::string(section) + "] " + std::string(name) + " = '" +
-                              std::string(value) + "' ignored, not " + wanted);
+    reading.ignored.push_back("[" + shown(section) + "] " + shown(name) + " = '" + shown(value) +
+                              "' ignored, not " + wanted);
   };
   const auto number = [&](int& field, int low, int high) {
     const auto n = wholeNumberIn(value, low, high);
@@ -113,9 +215,9 @@ bool readSetting(Reading& reading, std::string_view section, std::string_view na
       }
       place.positioned = hasX && hasY;
     } else if (name == "width") {
-      number(place.width, MIN_WIDTH, MAX_SIZE);
+      number(place.width, MIN_WIDTH, MAX_WIDTH);
     } else if (name == "height") {
-      number(place.height, MIN_HEIGHT, MAX_SIZE);
+      number(place.height, MIN_HEIGHT, MAX_HEIGHT);
     } else if (name == "fullscreen") {
       truth(settings.fullscreen);
     } else if (name == "integer_scale") {
@@ -151,11 +253,16 @@ bool readSetting(Reading& reading, std::string_view section, std::string_view na
     }
     if (key == nullptr) return false;
     for (const std::string& hostKey : keyNames(value)) {
-      if (platform::isKeyName(hostKey)) {
-        settings.keys.push_back({hostKey, key->stroke});
+      const auto refuse = [&](const std::string& why) {
+        reading.ignored.push_back("[keys] " + std::string(name) + ": key '" + shown(hostKey) +
+                                  "' ignored, " + why);
+      };
+      if (!platform::isKeyName(hostKey)) {
+        refuse("not a key name");
+      } else if (const auto job = jobTakenBy(hostKey, key->stroke)) {
+        refuse(*job);
       } else {
-        reading.ignored.push_back("[keys] " + std::string(name) + ": key '" + hostKey +
-                                  "' ignored, not a key name");
+        settings.keys.push_back({hostKey, key->stroke});
       }
     }
   } else {
@@ -164,13 +271,76 @@ bool readSetting(Reading& reading, std::string_view section, std::string_view na
   return true;
 }
 
-int onSetting(void* user, const char* section, const char* name, const char* value) {
-  auto& reading = *static_cast<Reading*>(user);
-  if (!readSetting(reading, section, name, value)) {
-    reading.ignored.push_back("[" + std::string(section) + "] " + name +
-                              " ignored, not a setting of the game");
+// The settings that the game writes, each as the text of its value; none for
+// one that a file leaves out.
+struct Owned {
+  const char* section;
+  const char* name;
+  std::optional<std::string> (*value)(const SdlHostOptions&);
+};
+std::optional<std::string> truthText(bool b) {
+  return b ? "true" : "false";
+}
+std::optional<std::string> keysOf(const SdlHostOptions& settings, platform::Keystroke stroke) {
+  std::string list;
+  for (const platform::KeyBinding& binding : settings.keys) {
+    if (binding.gameKey == stroke) list += (list.empty() ? "" : ", ") + binding.hostKey;
   }
-  return 1;
+  if (list.empty()) return std::nullopt;
+  return list;
+}
+template <int I>
+std::optional<std::string> keysOfGameKey(const SdlHostOptions& settings) {
+  return keysOf(settings, GAME_KEYS[I].stroke);
+}
+bool sized(const SdlHostOptions& s) {
+  return s.place.width > 0 && s.place.height > 0;
+}
+const Owned OWNED[] = {
+    {"window", "x",
+     [](const SdlHostOptions& s) {
+       return s.place.positioned ? std::optional(std::to_string(s.place.x)) : std::nullopt;
+     }},
+    {"window", "y",
+     [](const SdlHostOptions& s) {
+       return s.place.positioned ? std::optional(std::to_string(s.place.y)) : std::nullopt;
+     }},
+    {"window", "width",
+     [](const SdlHostOptions& s) {
+       return sized(s) ? std::optional(std::to_string(s.place.width)) : std::nullopt;
+     }},
+    {"window", "height",
+     [](const SdlHostOptions& s) {
+       return sized(s) ? std::optional(std::to_string(s.place.height)) : std::nullopt;
+     }},
+    {"window", "fullscreen", [](const SdlHostOptions& s) { return truthText(s.fullscreen); }},
+    {"window", "integer_scale",
+     [](const SdlHostOptions& s) { return truthText(s.shape.integerScale); }},
+    {"window", "square_pixels",
+     [](const SdlHostOptions& s) { return truthText(s.shape.squarePixels); }},
+    {"window", "colours",
+     [](const SdlHostOptions& s) {
+       return std::optional(platform::colourSettingName(s.look.setting));
+     }},
+    {"window", "calm_flashes",
+     [](const SdlHostOptions& s) { return truthText(s.look.calmFlashes); }},
+    {"sound", "volume",
+     [](const SdlHostOptions& s) { return std::optional(std::to_string(s.volume)); }},
+    {"sound", "mute", [](const SdlHostOptions& s) { return truthText(s.mute); }},
+    {"pause", "on_focus_loss",
+     [](const SdlHostOptions& s) { return truthText(s.pauseOnFocusLoss); }},
+    {"keys", "4", keysOfGameKey<0>},
+    {"keys", "5", keysOfGameKey<1>},
+    {"keys", "6", keysOfGameKey<2>},
+    {"keys", "space", keysOfGameKey<3>},
+    {"keys", "enter", keysOfGameKey<4>},
+    {"keys", "esc", keysOfGameKey<5>},
+};
+
+std::string withValue(const Line& line, const std::string& value) {
+  std::string before = line.text.substr(0, line.valueBegin);
+  if (line.valueBegin == line.valueEnd && before.ends_with('=')) before += ' ';
+  return before + value + line.text.substr(line.valueEnd);
 }
 
 void complain(const fs::path& file, const std::string& what) {
@@ -211,16 +381,103 @@ platform::Result<std::string> readSmallFile(const fs::path& file) {
   return bytes;
 }
 
+// The text of the settings file, none where there is no file, or why it cannot
+// be taken whole: a file that cannot be read, or one with a zero byte, which
+// is no text.
+platform::Result<std::optional<std::string>> readSettingsFile(const fs::path& file) {
+  struct stat named {};
+  if (lstat(file.c_str(), &named) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
+    return platform::systemFailure(errno);
+  }
+  auto bytes = readSmallFile(file);
+  if (!bytes) return bytes.failure();
+  if (const std::size_t zero = bytes->find('\0'); zero != std::string::npos) {
+    const auto line =
+        1 + std::count(bytes->begin(), bytes->begin() + static_cast<long>(zero), '\n');
+    return platform::failureOf("a zero byte in line " + std::to_string(line));
+  }
+  return std::optional<std::string>(std::move(*bytes));
+}
+
+// A new file with the text renamed over target; old: the file it replaces,
+// whose group and mode it takes. Nothing when the new file cannot have the
+// group (the caller then writes in place).
+std::optional<platform::Result<void>> replaceWhole(const std::string& target,
+                                                   const std::string& text,
+                                                   const struct stat* old) {
+  std::string temporary = newFilePattern(target);
+  const int handle = mkostemp(temporary.data(), O_CLOEXEC);
+  if (handle < 0) return platform::Result<void>(platform::systemFailure(errno));
+  struct stat created {};
+  if (old != nullptr && (fstat(handle, &created) != 0 ||
+                         (created.st_gid != old->st_gid &&
+                          fchown(handle, static_cast<uid_t>(-1), old->st_gid) != 0))) {
+    close(handle);
+    unlink(temporary.c_str());
+    return std::nullopt;
+  }
+  platform::Result<void> saved;
+  if (fchmod(handle, old != nullptr ? old->st_mode & 07777 : NEW_FILE_MODE) != 0) {
+    saved = platform::systemFailure(errno);
+  }
+  if (saved) {
+    saved = writeAll(handle, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  }
+  if (saved && fsync(handle) != 0) saved = platform::systemFailure(errno);
+  if (close(handle) != 0 && saved) saved = platform::systemFailure(errno);
+  if (saved && rename(temporary.c_str(), target.c_str()) != 0) {
+    saved = platform::systemFailure(errno);
+  }
+  if (!saved) unlink(temporary.c_str());
+  if (saved) syncDirectoryOf(target);
+  return saved;
+}
+
+// Writes the text as the file: through a symbolic link to its target, and in
+// place where a new file renamed over the old one would not keep all of it
+// (another owner, a second name, a directory we may not write).
+platform::Result<void> writeSettingsFile(const fs::path& file, const std::string& text) {
+  std::error_code error;
+  fs::create_directories(file.parent_path(), error);
+  std::string target = file.string();
+  struct stat named {};
+  char resolved[PATH_MAX];
+  if (lstat(target.c_str(), &named) == 0 && S_ISLNK(named.st_mode) &&
+      realpath(target.c_str(), resolved) != nullptr) {
+    target = resolved;
+  }
+  const int old = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (old < 0 && errno != ENOENT) return platform::systemFailure(errno);
+  if (old < 0) return *replaceWhole(target, text, nullptr);
+  struct stat status {};
+  platform::Result<void> saved;
+  if (fstat(old, &status) != 0) {
+    saved = platform::systemFailure(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    saved = platform::failureOf("not a regular file");
+  } else {
+    std::optional<platform::Result<void>> renamed;
+    if (renameKeepsAll(status, target)) renamed = replaceWhole(target, text, &status);
+    saved = renamed ? *renamed : rewriteInPlace(old, text);
+  }
+  close(old);
+  return saved;
+}
+
 }  // namespace
 
 std::vector<std::string> parseSettings(const std::string& text, SdlHostOptions& settings) {
   Reading reading{settings, {}};
-  // A line that is no setting stops nothing: the parser goes on after it and
-  // names the first such line.
-  const int firstError = ini_parse_string(text.c_str(), onSetting, &reading);
-  if (firstError > 0) {
-    reading.ignored.push_back("line " + std::to_string(firstError) +
-                              " ignored, not a setting (nor any line after it that is not one)");
+  const std::vector<Line> lines = linesOf(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (line.isBad) {
+      reading.ignored.push_back("line " + std::to_string(i + 1) + " ignored, not a setting");
+    } else if (line.isSetting && !readSetting(reading, line.section, line.name, line.value())) {
+      reading.ignored.push_back("[" + platform::shown(line.section) + "] " +
+                                platform::shown(line.name) + " ignored, not a setting of the game");
+    }
   }
   return reading.ignored;
 }
@@ -234,7 +491,7 @@ std::string settingsText(const SdlHostOptions& settings) {
   if (settings.place.positioned) {
     text << "x = " << settings.place.x << "\ny = " << settings.place.y << '\n';
   }
-  if (settings.place.width > 0 && settings.place.height > 0) {
+  if (sized(settings)) {
     text << "width = " << settings.place.width << "\nheight = " << settings.place.height << '\n';
   }
   text << "fullscreen = " << truth(settings.fullscreen) << '\n'
@@ -249,63 +506,122 @@ std::string settingsText(const SdlHostOptions& settings) {
           "# Extra keys for the game's keys 4, 5, 6, space, enter and esc, by SDL key\n"
           "# name, separated by commas; for example: 4 = Left, Keypad 4\n";
   for (const GameKey& key : GAME_KEYS) {
-    std::string list;
-    for (const platform::KeyBinding& binding : settings.keys) {
-      if (binding.gameKey == key.stroke) list += (list.empty() ? "" : ", ") + binding.hostKey;
-    }
-    if (!list.empty()) text << key.name << " = " << list << '\n';
+    if (const auto list = keysOf(settings, key.stroke)) text << key.name << " = " << *list << '\n';
   }
   return text.str();
 }
 
+std::string editSettings(const std::string& text, const SdlHostOptions& settings) {
+  SdlHostOptions given;
+  static_cast<void>(parseSettings(text, given));
+  const std::vector<Line> lines = linesOf(text);
+  // Each line as it goes out (none: removed), and what is added after it.
+  std::vector<std::optional<std::string>> kept;
+  for (const Line& line : lines) kept.emplace_back(line.text);
+  std::vector<std::vector<std::string>> added(lines.size());
+  std::vector<std::pair<std::string, std::vector<std::string>>> newSections;
+  bool changed = false;
+  for (const Owned& owned : OWNED) {
+    const auto wanted = owned.value(settings);
+    if (wanted == owned.value(given)) continue;
+    changed = true;
+    std::vector<std::size_t> naming;
+    std::optional<std::size_t> anchor;  // the section's last setting, or its header
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].section != owned.section) continue;
+      if (lines[i].isHeader || lines[i].isSetting) anchor = i;
+      if (lines[i].isSetting && lines[i].name == owned.name) naming.push_back(i);
+    }
+    // The last line that names a setting is the one that counts; a list of
+    // keys may be spread over several, and is written in one.
+    for (std::size_t i : naming) {
+      if (!wanted || (i != naming.back() && std::string_view(owned.section) == "keys"))
+        kept[i].reset();
+    }
+    if (!wanted) continue;
+    const std::string line = std::string(owned.name) + " = " + *wanted;
+    if (!naming.empty()) {
+      kept[naming.back()] = withValue(lines[naming.back()], *wanted);
+    } else if (anchor) {
+      added[*anchor].push_back(line);
+    } else {
+      const auto section = std::find_if(newSections.begin(), newSections.end(),
+                                        [&](const auto& s) { return s.first == owned.section; });
+      if (section == newSections.end()) {
+        newSections.push_back({owned.section, {line}});
+      } else {
+        section->second.push_back(line);
+      }
+    }
+  }
+  if (!changed) return text;
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (kept[i]) out += *kept[i] + "\n";
+    for (const std::string& line : added[i]) out += line + "\n";
+  }
+  for (const auto& [section, settingLines] : newSections) {
+    if (!out.empty() && !out.ends_with("\n\n")) out += "\n";
+    out += "[" + section + "]\n";
+    for (const std::string& line : settingLines) out += line + "\n";
+  }
+  return out;
+}
+
 void loadSettings(const fs::path& file, SdlHostOptions& settings) {
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(file, error))) return;
-  const auto bytes = readSmallFile(file);
-  if (!bytes) {
-    complain(file, "cannot be read (" + bytes.failure().message + "), the defaults are used");
+  const auto text = readSettingsFile(file);
+  if (!text) {
+    complain(file, "cannot be read (" + text.failure().message +
+                       "), the defaults are used and the file is left as it is");
     return;
   }
-  for (const std::string& line : parseSettings(*bytes, settings)) {
+  if (!*text) return;
+  for (const std::string& line : parseSettings(**text, settings)) {
     complain(file, line);
   }
 }
 
-bool saveSettings(const fs::path& file, const SdlHostOptions& settings) {
-  std::error_code error;
-  fs::create_directories(file.parent_path(), error);
-  std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX"));
-  const int handle = mkostemp(temporary.data(), O_CLOEXEC);
-  platform::Result<void> saved;
-  if (handle < 0) {
-    saved = platform::systemFailure(errno);
-  } else {
-    const std::string text = settingsText(settings);
-    saved = writeAll(handle, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (saved && fsync(handle) != 0) saved = platform::systemFailure(errno);
-    if (close(handle) != 0 && saved) saved = platform::systemFailure(errno);
-    if (saved && rename(temporary.c_str(), file.c_str()) != 0) {
-      saved = platform::systemFailure(errno);
-    }
-    if (!saved) unlink(temporary.c_str());
+bool updateSettings(const fs::path& file, const std::function<void(SdlHostOptions&)>& change) {
+  const auto text = readSettingsFile(file);
+  if (!text) {
+    complain(file, "not saved, as it cannot be read (" + text.failure().message + ")");
+    return false;
   }
+  SdlHostOptions settings;
+  if (*text) static_cast<void>(parseSettings(**text, settings));
+  change(settings);
+  const std::string edited = *text ? editSettings(**text, settings) : settingsText(settings);
+  if (*text && edited == **text) return true;
+  const auto saved = writeSettingsFile(file, edited);
   if (!saved) complain(file, "cannot be saved: " + saved.failure().message);
   return static_cast<bool>(saved);
+}
+
+bool saveSettings(const fs::path& file, const SdlHostOptions& settings) {
+  return updateSettings(file, [&](SdlHostOptions& s) { s = settings; });
 }
 
 platform::SdlHostOptions windowOptions(int argc, const char* const* argv, const fs::path& file) {
   Options base;
   loadSettings(file, base.window);
   auto options = *parseOptions(argc, argv, base);
-  options.window.closing = [file, saved = base.window](const platform::WindowEnd& end) mutable {
-    saved.place = end.place;
-    saved.fullscreen = end.place.fullscreen;
-    // The player's own choice, not that of one run's command line.
-    if (end.soundChanged) {
-      saved.volume = end.volume;
-      saved.mute = end.mute;
-    }
-    saveSettings(file, saved);
+  options.window.closing = [file](const platform::WindowEnd& end) {
+    updateSettings(file, [&](SdlHostOptions& saved) {
+      // Within what a file may say, so that the next run takes it.
+      saved.place = end.place;
+      saved.place.x = std::clamp(saved.place.x, -MAX_POSITION, MAX_POSITION);
+      saved.place.y = std::clamp(saved.place.y, -MAX_POSITION, MAX_POSITION);
+      if (sized(saved)) {
+        saved.place.width = std::clamp(saved.place.width, MIN_WIDTH, MAX_WIDTH);
+        saved.place.height = std::clamp(saved.place.height, MIN_HEIGHT, MAX_HEIGHT);
+      }
+      saved.fullscreen = end.place.fullscreen;
+      // The player's own choice, not that of one run's command line.
+      if (end.soundChanged) {
+        saved.volume = end.volume;
+        saved.mute = end.mute;
+      }
+    });
   };
   return options.window;
 }

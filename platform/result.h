@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -38,6 +39,19 @@ inline Failure failureOf(std::string message, int line = 0) {
 inline Failure during(const std::string& what, Failure failure) {
   failure.message = what + ": " + failure.message;
   return failure;
+}
+
+// The longest piece of outside input (a script, a setting, an option's value)
+// that a message quotes.
+inline constexpr std::size_t SHOWN_BYTES = 40;
+
+// A piece of outside input as a message quotes it: cut after SHOWN_BYTES,
+// never inside a UTF-8 character, so that a line stays one line.
+inline std::string shown(std::string_view text) {
+  if (text.size() <= SHOWN_BYTES) return std::string(text);
+  std::size_t cut = SHOWN_BYTES;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
 }
 
 // The value of a call, or its failure. It converts to true when it holds the

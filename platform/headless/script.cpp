@@ -59,18 +59,6 @@ class LineError {
   std::string message;
 };
 
-// The longest piece of the script that a message quotes.
-constexpr std::size_t SHOWN_BYTES = 40;
-
-// A piece of the script as a message quotes it: cut after SHOWN_BYTES, never
-// inside a UTF-8 character.
-std::string shown(std::string_view text) {
-  if (text.size() <= SHOWN_BYTES) return std::string(text);
-  std::size_t cut = SHOWN_BYTES;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(text.substr(0, cut)) + "...";
-}
-
 // Splits a line into words and quoted texts ("\"" and "\\" inside quotes);
 // an unquoted '#' starts a comment.
 std::vector<Token> tokenize(std::string_view line) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <time.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "pc/utf8.h"
 #include "platform/console_output.h"
 #include "platform/host_core.h"
+#include "platform/keymap.h"
 #include "platform/png_writer.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/presenter.h"
@@ -48,17 +50,17 @@ PresentPath presentPath(Renderer renderer) {
   return renderer == Renderer::SURFACE ? PresentPath::SURFACE : PresentPath::RENDERER;
 }
 
-// The window's centre lies on one of the displays, so that a place saved on
-// a display that has since gone is not taken.
-bool onSomeDisplay(const WindowPlace& place) {
+// The display under the window's centre, if any, so that a place saved on a
+// display that has since gone is not taken.
+std::optional<int> displayUnder(const WindowPlace& place) {
   const SDL_Point centre{place.x + place.width / 2, place.y + place.height / 2};
   for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&centre, &bounds)) {
-      return true;
+      return display;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 Failure sdlFailure(const char* what) {
@@ -182,7 +184,16 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
   windowedHeight_ = sized ? options.place.height : pictureHeight * options.scale;
   windowed_ = {options.place.positioned, options.place.x, options.place.y,
                windowedWidth_,           windowedHeight_, false};
-  if (windowed_.positioned && !onSomeDisplay(windowed_)) windowed_.positioned = false;
+  const std::optional<int> display = windowed_.positioned ? displayUnder(windowed_) : std::nullopt;
+  if (!display) windowed_.positioned = false;
+  // No larger than the usable area of its display, whatever size was asked
+  // for: a window beyond it is memory spent on pixels nobody sees.
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display.value_or(0), &usable) == 0 && usable.w > 0 &&
+      usable.h > 0) {
+    windowedWidth_ = windowed_.width = std::min(windowedWidth_, usable.w);
+    windowedHeight_ = windowed_.height = std::min(windowedHeight_, usable.h);
+  }
   fullscreen_ = options.fullscreen;
   const int x = windowed_.positioned ? windowed_.x : SDL_WINDOWPOS_CENTERED;
   const int y = windowed_.positioned ? windowed_.y : SDL_WINDOWPOS_CENTERED;
@@ -446,6 +457,16 @@ void SdlHost::restoreDisplay() {
 
 bool isKeyName(const std::string& name) {
   return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+}
+
+KeyPress ownPressOf(const std::string& name) {
+  const SDL_Keycode sym = SDL_GetKeyFromName(name.c_str());
+  const KeyDown down = keyDownOf(SDL_GetScancodeFromName(name.c_str()), sym, KMOD_NONE);
+  KeyPress press = mapKeyPress(down.usage, down.character, down.modifiers);
+  if (press.kind == KeyPress::TEXT && sym > 0 && sym < 128) {
+    press.key = characterKey(static_cast<std::uint8_t>(sym));
+  }
+  return press;
 }
 
 Result<std::unique_ptr<Host>> openSdlHost(const SdlHostOptions& options) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/colours.h"
+#include "support/child.h"
 #include "support/files.h"
 
 namespace {
@@ -67,14 +69,14 @@ const BadCase BAD_CASES[] = {
      [](const fs::path& file) {
        writeFile(file, "[sound]\nvolume = 40\nthis is no setting\n[window\nmute = true\n");
      },
-     {"line 3 ignored, not a setting (nor any line after it that is not one)"},
+     {"line 3 ignored, not a setting", "line 4 ignored, not a setting"},
      [](SdlHostOptions& s) {
        s.volume = 40;
        s.mute = true;
      }},
     {"BinaryBytes",
      [](const fs::path& file) { writeFile(file, std::string("\x7f\x45\x4c\x46\x02\x01\x01", 7)); },
-     {"line 1 ignored, not a setting (nor any line after it that is not one)"}},
+     {"line 1 ignored, not a setting"}},
     {"OutOfRange",
      [](const fs::path& file) {
        writeFile(file,
@@ -82,8 +84,8 @@ const BadCase BAD_CASES[] = {
                  "y = 5\n");
      },
      {"[sound] volume = '101' ignored, not a whole number from 0 to 100",
-      "[window] width = '319' ignored, not a whole number from 320 to 16384",
-      "[window] height = '99999' ignored, not a whole number from 240 to 16384",
+      "[window] width = '319' ignored, not a whole number from 320 to 7680",
+      "[window] height = '99999' ignored, not a whole number from 240 to 4320",
       "[window] x = '2000000' ignored, not a whole number from -1048576 to 1048576"},
      [](SdlHostOptions& s) { s.place.y = 5; }},
     {"UnknownColours",
@@ -104,7 +106,7 @@ const BadCase BAD_CASES[] = {
      },
      {"[window] fullscreen = 'maybe' ignored, not true or false",
       "[window] x = 'ten' ignored, not a whole number from -1048576 to 1048576",
-      "[window] width = '800.5' ignored, not a whole number from 320 to 16384",
+      "[window] width = '800.5' ignored, not a whole number from 320 to 7680",
       "[sound] volume = '' ignored, not a whole number from 0 to 100",
       "[sound] mute = '1' ignored, not true or false"},
      [](SdlHostOptions& s) {
@@ -130,24 +132,67 @@ const BadCase BAD_CASES[] = {
        fs::remove(file);
        fs::create_directory(file);
      },
-     {"cannot be read (not a regular file), the defaults are used"}},
+     {"cannot be read (not a regular file), the defaults are used and the file is left as it is"}},
     {"Fifo",
      [](const fs::path& file) {
        fs::remove(file);
        mkfifo(file.c_str(), 0644);
      },
-     {"cannot be read (not a regular file), the defaults are used"}},
+     {"cannot be read (not a regular file), the defaults are used and the file is left as it is"}},
     {"DanglingLink",
      [](const fs::path& file) {
        fs::remove(file);
        fs::create_symlink("nowhere", file);
      },
-     {"cannot be read (No such file or directory), the defaults are used"}},
+     {"cannot be read (No such file or directory), the defaults are used and the file is left as "
+      "it is"}},
     {"Huge",
      [](const fs::path& file) {
        writeFile(file, "[sound]\nvolume = 5\n" + std::string(70000, '#'));
      },
-     {"cannot be read (larger than 64 KiB), the defaults are used"}},
+     {"cannot be read (larger than 64 KiB), the defaults are used and the file is left as it is"}},
+    {"ZeroByte",
+     [](const fs::path& file) {
+       writeFile(file,
+                 std::string("[sound]\nvolume = 5\nmute = true\0\n[window]\nwidth = 800\n", 47));
+     },
+     {"cannot be read (a zero byte in line 3), the defaults are used and the file is left as it "
+      "is"}},
+    {"LargerThanAnyDisplay",
+     [](const fs::path& file) {
+       writeFile(file, "[window]\nwidth = 16384\nheight = 16384\nx = 0\ny = 0\n");
+     },
+     {"[window] width = '16384' ignored, not a whole number from 320 to 7680",
+      "[window] height = '16384' ignored, not a whole number from 240 to 4320"},
+     [](SdlHostOptions& s) { s.place.positioned = true; }},
+    {"LongValuesAreCut",
+     [](const fs::path& file) {
+       writeFile(file, "[sound]\nvolume = " + std::string(60000, '9') + "\n[" +
+                           std::string(50, 's') + "]\n" + std::string(50, 'n') + " = 1\n");
+     },
+     {"[sound] volume = '" + std::string(40, '9') +
+          "...' ignored, not a whole number from 0 to 100",
+      "[" + std::string(40, 's') + "...] " + std::string(40, 'n') +
+          "... ignored, not a setting of the game"}},
+    // Extra keys only: a key with a job of its own, the window's or another
+    // of the game's keys, keeps it. One that types its game key already may.
+    {"KeysThatHaveAJob",
+     [](const fs::path& file) {
+       writeFile(file,
+                 "[keys]\n4 = Escape, Left\nesc = Space\n5 = Pause\n6 = PrintScreen, Keypad 6\n"
+                 "enter = Keypad Enter, Return\nspace = Keypad 5\n");
+     },
+     {"[keys] 4: key 'Escape' ignored, it is the game's esc key",
+      "[keys] esc: key 'Space' ignored, it is the game's space key",
+      "[keys] 5: key 'Pause' ignored, it is the window's pause key",
+      "[keys] 6: key 'PrintScreen' ignored, it is the window's screenshot key",
+      "[keys] space: key 'Keypad 5' ignored, it is the game's 5 key"},
+     [](SdlHostOptions& s) {
+       s.keys = {{"Left", {'4', 5}},
+                 {"Keypad 6", {'6', 7}},
+                 {"Keypad Enter", {13, 28}},
+                 {"Return", {13, 28}}};
+     }},
 };
 
 class SettingsBadCaseTest : public SettingsTest, public ::testing::WithParamInterface<BadCase> {};
@@ -168,6 +213,140 @@ TEST_P(SettingsBadCaseTest, TheGameGoesOnWithTheDefaultsAndSaysWhatItIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsBadCaseTest, ::testing::ValuesIn(BAD_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a window run leaves in the file when it closes: the window 300,200
+// 640 x 480 and the volume keys' level 70.
+struct CloseCase {
+  const char* name;
+  // Makes the file; gives the name of the file that holds the text (a link's target).
+  std::function<fs::path(const fs::path& file)> prepare;
+  std::string after;              // the text it holds after the close; "" for what it held
+  std::vector<std::string> said;  // standard error, each line after "kelmoran: FILE: "
+  mode_t mode = 0;                // the mode it keeps, if not 0
+};
+
+const std::string HAND_WRITTEN =
+    "; written by hand\n[window]\n# where it opens\nx = 10\ny = 20\nwidht = 900\nwidth = 800\n"
+    "height = 600\r\ncolour = red\n\n[sound]\nvolume = 55 \n[extra]\nanything = goes\n"
+    "this line is no setting\n";
+
+const CloseCase CLOSE_CASES[] = {
+    {"HandWrittenLinesStay",
+     [](const fs::path& file) {
+       writeFile(file, HAND_WRITTEN);
+       return file;
+     },
+     "; written by hand\n[window]\n# where it opens\nx = 300\ny = 200\nwidht = 900\n"
+     "width = 640\nheight = 480\r\ncolour = red\n\n[sound]\nvolume = 70 \n[extra]\n"
+     "anything = goes\nthis line is no setting\n",
+     {"[window] widht ignored, not a setting of the game",
+      "[window] colour ignored, not a setting of the game",
+      "[extra] anything ignored, not a setting of the game", "line 15 ignored, not a setting"}},
+    {"MissingSectionsAreAdded",
+     [](const fs::path& file) {
+       writeFile(file, "# mine\n[pause]\non_focus_loss = no");
+       return file;
+     },
+     "# mine\n[pause]\non_focus_loss = no\n\n[window]\nx = 300\ny = 200\nwidth = 640\n"
+     "height = 480\n\n[sound]\nvolume = 70\n",
+     {}},
+    {"LinkIsWrittenThroughWithItsMode",
+     [](const fs::path& file) {
+       const fs::path target = file.parent_path().parent_path() / "dotfiles" / "kelmoran.conf";
+       fs::create_directories(target.parent_path());
+       writeFile(target, "[sound]\nvolume = 5\n");
+       chmod(target.c_str(), 0644);
+       fs::create_symlink("../dotfiles/kelmoran.conf", file);
+       return target;
+     },
+     "[sound]\nvolume = 70\n\n[window]\nx = 300\ny = 200\nwidth = 640\nheight = 480\n",
+     {},
+     0644},
+    {"ModeIsKept",
+     [](const fs::path& file) {
+       writeFile(file, "[sound]\nvolume = 5\n");
+       chmod(file.c_str(), 0640);
+       return file;
+     },
+     "[sound]\nvolume = 70\n\n[window]\nx = 300\ny = 200\nwidth = 640\nheight = 480\n",
+     {},
+     0640},
+    {"ZeroByteLeavesItAsItIs",
+     [](const fs::path& file) {
+       writeFile(file, std::string("[sound]\nvolume = 5\0\n", 20));
+       return file;
+     },
+     "",
+     {"cannot be read (a zero byte in line 2), the defaults are used and the file is left as it "
+      "is",
+      "not saved, as it cannot be read (a zero byte in line 2)"}},
+    {"HugeLeavesItAsItIs",
+     [](const fs::path& file) {
+       writeFile(file, "[sound]\nvolume = 5\n" + std::string(70000, '#'));
+       return file;
+     },
+     "",
+     {"cannot be read (larger than 64 KiB), the defaults are used and the file is left as it is",
+      "not saved, as it cannot be read (larger than 64 KiB)"}},
+};
+
+class SettingsCloseTest : public SettingsTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(SettingsCloseTest, TheCloseChangesOnlyWhatTheRunChanged) {
+  const fs::path holder = GetParam().prepare(file);
+  const std::string before = readFile(holder);
+  const bool wasLink = fs::is_symlink(file);
+  const char* argv[] = {"kelmoran"};
+  ::testing::internal::CaptureStderr();
+  windowOptions(1, argv, file).closing({{true, 300, 200, 640, 480, false}, true, 70, false});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(readFile(holder), GetParam().after.empty() ? before : GetParam().after);
+  EXPECT_EQ(fs::is_symlink(file), wasLink);
+  if (GetParam().mode != 0) {
+    struct stat status {};
+    ASSERT_EQ(stat(holder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, GetParam().mode);
+  }
+  std::string wanted;
+  for (const std::string& line : GetParam().said) {
+    wanted += "kelmoran: " + file.string() + ": " + line + "\n";
+  }
+  EXPECT_EQ(err, wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsCloseTest, ::testing::ValuesIn(CLOSE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAsItIsThoughItCouldBeWritten) {
+  // Its owner may write it and its directory, but not read it: as nobody,
+  // since root reads everything.
+  writeFile(file, "[sound]\nvolume = 5\n");
+  ASSERT_EQ(chown(file.parent_path().c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(chown(file.c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0200), 0);
+  const std::string said = inChildAsNobody([&] {
+    const char* argv[] = {"kelmoran"};
+    ::testing::internal::CaptureStderr();
+    windowOptions(1, argv, file).closing({{true, 1, 2, 640, 480, false}, true, 70, false});
+    return ::testing::internal::GetCapturedStderr();
+  });
+  const std::string prefix = "kelmoran: " + file.string() + ": ";
+  EXPECT_EQ(said, prefix +
+                      "cannot be read (Permission denied), the defaults are used and the file "
+                      "is left as it is\n" +
+                      prefix + "not saved, as it cannot be read (Permission denied)\n");
+  EXPECT_EQ(readFile(file), "[sound]\nvolume = 5\n");
+}
+
+TEST_F(SettingsTest, AWindowLargerThanAFileMaySayIsSavedAtTheLargestSize) {
+  const char* argv[] = {"kelmoran"};
+  windowOptions(1, argv, file).closing({{true, -3000000, 40, 9000, 5000, false}, false, 0, false});
+  std::string err;
+  EXPECT_EQ(describe(load(err)),
+            "place 1 -1048576,40 7680x4320\nfullscreen 0\nmute 0\nvolume 40\npause 1\n"
+            "integer 0\nsquare 0\nscale 3\ncolours normal\ncalm 0\nkeys\n");
+  EXPECT_EQ(err, "");
+}
 
 TEST_F(SettingsTest, AFileThatCannotBeWrittenIsOneLineAndNoCrash) {
   // Its directory is a regular file, which stops root as well as anyone.
@@ -206,6 +385,18 @@ TEST_F(SettingsTest, EverySettingIsReadAndWrittenBackAsTheFileSays) {
       "[Down->32/57]\n");
   EXPECT_TRUE(saveSettings(file, loaded));
   EXPECT_EQ(readFile(file), text);
+}
+
+TEST_F(SettingsTest, ASaveWritesTheColoursInTheLinesThatGiveThem) {
+  writeFile(file, "[window]\n# mine\ncolours = tritan\n[sound]\nvolume = 7\n");
+  SdlHostOptions settings;
+  settings.volume = 7;
+  settings.look.setting = *platform::colourSettingNamed("deutan+patterns");
+  settings.look.calmFlashes = true;
+  EXPECT_TRUE(saveSettings(file, settings));
+  EXPECT_EQ(readFile(file),
+            "[window]\n# mine\ncolours = deutan+patterns\ncalm_flashes = true\n[sound]\n"
+            "volume = 7\n");
 }
 
 TEST_F(SettingsTest, ASaveReplacesTheFileWholeAndLeavesNothingElse) {

@@ -33,7 +33,8 @@ sleep 0.5
 quit
 grep -qx 'x = 200' "$conf" && grep -qx 'y = 120' "$conf" || fail "position not saved: $(cat "$conf")"
 grep -qx 'width = 800' "$conf" && grep -qx 'height = 600' "$conf" || fail "size not saved"
-grep -qx 'fullscreen = false' "$conf" || fail "fullscreen not saved"
+# A setting at its default gains no line of its own.
+! grep -q 'fullscreen' "$conf" || fail "fullscreen saved though it did not change: $(cat "$conf")"
 grep -qx 'volume = 30' "$conf" || fail "volume not kept"
 grep -qx 'mute = true' "$conf" || fail "the mute key's choice not saved"
 [ ! -s "$scratch/game-err.log" ] || fail "unexpected: $(cat "$scratch/game-err.log")"
@@ -46,16 +47,27 @@ got="$(geometry)"
 [ "$got" = "320,272 640x480" ] || fail "window at $got, not centred on the 1280x1024 screen"
 quit
 
-# A garbled file: one line says what was ignored, the game plays on, and the
-# file is written whole at the end.
+# A garbled file: one line says what was ignored, the game plays on, and at
+# the end the file says where the window was, its other lines as they were.
 printf '\x01\x02garbage\n[window]\nwidth = 640\nheight = 480\n' >"$conf"
 start_game
 got="$(geometry)"
 [ "$got" = "320,272 640x480" ] || fail "garbled file: window at $got"
 quit
-[ "$(cat "$scratch/game-err.log")" = "kelmoran: $conf: line 1 ignored, not a setting (nor any line after it that is not one)" ] ||
+[ "$(cat "$scratch/game-err.log")" = "kelmoran: $conf: line 1 ignored, not a setting" ] ||
   fail "garbled file said: $(cat "$scratch/game-err.log")"
-grep -qx 'width = 640' "$conf" && ! grep -q garbage "$conf" || fail "not rewritten: $(cat "$conf")"
+[ "$(head -n 1 "$conf")" = $'\x01\x02garbage' ] && grep -qx 'x = 320' "$conf" ||
+  fail "not edited in place: $(cat "$conf")"
+
+# A size larger than the screen: the window opens within it, and that size is
+# what is saved.
+printf '[window]\nwidth = 7680\nheight = 4320\n' >"$conf"
+start_game
+read -r width height < <(geometry | sed 's/.* //; s/x/ /')
+[ "$width" -le 1280 ] && [ "$height" -le 1024 ] || fail "window of ${width}x$height on 1280x1024"
+quit
+grep -qx "width = $width" "$conf" && grep -qx "height = $height" "$conf" ||
+  fail "the size the window had was not saved: $(cat "$conf")"
 
 # A key binding: Q stands for Esc, which ends the attract display.
 printf '[keys]\nesc = Q\n' >"$conf"
