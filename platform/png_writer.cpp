@@ -16,9 +16,17 @@ struct PngWrite {
   ~PngWrite() { png_destroy_write_struct(&png, &info); }
 };
 
+// libpng's reason, and the errno of the write that failed, if one did: its
+// own reason ("Write Error") says nothing of why.
+struct PngError {
+  std::string message;
+  int errorNumber = 0;
+};
+
 void onPngError(png_structp png, png_const_charp message) {
-  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-  *error = message;
+  auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+  error->message = message;
+  error->errorNumber = errno;
   png_longjmp(png, 1);
 }
 
@@ -27,11 +35,12 @@ void onPngWarning(png_structp, png_const_charp) {}
 // Encodes the rows into the open file; a failure gives libpng's reason.
 Result<void> encode(std::FILE* file, const RgbImage& image, png_bytep* rows,
                     const PngOptions& options) {
-  std::string error;
+  PngError error;
   PngWrite write;
   write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
   if (write.png != nullptr) write.info = png_create_info_struct(write.png);
   if (write.info == nullptr) return failureOf("out of memory");
+  errno = 0;
   if (setjmp(png_jmpbuf(write.png)) == 0) {
     png_init_io(write.png, file);
     png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(image.width),
@@ -45,7 +54,8 @@ Result<void> encode(std::FILE* file, const RgbImage& image, png_bytep* rows,
     png_write_image(write.png, rows);
     png_write_end(write.png, nullptr);
   }
-  if (!error.empty()) return failureOf(error);
+  if (error.errorNumber != 0) return systemFailure(error.errorNumber);
+  if (!error.message.empty()) return failureOf(error.message);
   return {};
 }
 

@@ -1,8 +1,10 @@
 #include "platform/screenshot.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -79,28 +81,28 @@ Result<Screenshot> writeScreenshots(const fs::path& folder, const std::tm& local
   if (error) return during("cannot make " + folder.string(), systemFailure(error.value()));
   char stamp[64];
   std::strftime(stamp, sizeof stamp, "kelmoran-%Y-%m-%d-%H%M%S", &localTime);
-  // The first pair of names not taken yet; creating the files only when they
-  // do not exist keeps a race from replacing one.
+  // The first pair of names not taken yet, a name that a link of any kind
+  // holds included; creating the files only when they do not exist keeps a
+  // race from replacing one, and a name taken in that race moves on to the
+  // next pair. The pair is written whole or not at all.
+  const auto taken = [](const fs::path& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+  };
   for (int n = 1; n <= MOST_SHOTS_A_SECOND; ++n) {
     const std::string base = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n));
     const Screenshot shot{folder / (base + ".png"), folder / (base + "-320x200.png")};
-    if (fs::exists(shot.shown, error) || fs::exists(shot.frame, error)) continue;
-    const auto write = [](const fs::path& path, const RgbImage& image,
-                          const PngOptions& options) -> Result<void> {
-      if (auto written = writePng(path, image, options); !written) {
-        return during("cannot write " + path.string(), written.failure());
-      }
-      return {};
-    };
+    if (taken(shot.shown) || taken(shot.frame)) continue;
     const int scaleY = squarePixels ? SHOWN_SCALE_X : SHOWN_SCALE_Y;
+    auto written = writePng(shot.frame, frameImage(pixels, palette), FRAME_ASPECT);
+    if (!written && written.failure().errorNumber == EEXIST) continue;
+    if (!written) return during("cannot write " + shot.frame.string(), written.failure());
     const RgbImage shown = presentedPicture(pixels, palette, FRAME_WIDTH * SHOWN_SCALE_X,
                                             FRAME_HEIGHT * scaleY, {squarePixels, true}, look);
-    if (auto written = write(shot.shown, shown, {0, 0, true}); !written) {
-      return written.failure();
-    }
-    if (auto written = write(shot.frame, frameImage(pixels, palette), FRAME_ASPECT); !written) {
-      return written.failure();
-    }
+    written = writePng(shot.shown, shown, {0, 0, true});
+    if (!written) fs::remove(shot.frame, error);
+    if (!written && written.failure().errorNumber == EEXIST) continue;
+    if (!written) return during("cannot write " + shot.shown.string(), written.failure());
     return shot;
   }
   return failureOf(std::string("too many screenshots named ") + stamp);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <csignal>
 #include <map>
 
 #include "pc/vga.h"
@@ -129,6 +132,35 @@ TEST_F(ScreenshotTest, AShotNeverReplacesAFile) {
   EXPECT_EQ(second->shown.filename(), "kelmoran-2026-12-24-090507-3.png");
   EXPECT_EQ(readFile(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2-320x200.png"), "mine");
   EXPECT_FALSE(fs::exists(dir / "Kelmoran" / "kelmoran-2026-12-24-090507-2.png"));
+}
+
+TEST_F(ScreenshotTest, ANameThatALinkHoldsIsTakenEvenWhenTheLinkLeadsNowhere) {
+  fs::create_directories(dir / "Kelmoran");
+  fs::create_symlink("gone.png", dir / "Kelmoran" / "kelmoran-2026-12-24-090507.png");
+  const auto shot = shoot();
+  ASSERT_TRUE(shot) << shot.failure().message;
+  EXPECT_EQ(shot->shown.filename(), "kelmoran-2026-12-24-090507-2.png");
+  EXPECT_FALSE(fs::exists(dir / "Kelmoran" / "gone.png"));
+}
+
+TEST_F(ScreenshotTest, APairThatCannotBeWrittenWholeLeavesNeitherAndSaysWhy) {
+  // Room for the frame's picture but not for the larger shown one: a file
+  // size limit, which the kernel enforces as a full disk is.
+  const auto sizes = shoot();
+  ASSERT_TRUE(sizes) << sizes.failure().message;
+  const auto frameBytes = fs::file_size(sizes->frame), shownBytes = fs::file_size(sizes->shown);
+  ASSERT_LT(frameBytes, shownBytes);
+  fs::remove_all(dir / "Kelmoran");
+  const std::string said = inChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{(frameBytes + shownBytes) / 2, (frameBytes + shownBytes) / 2};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+    const auto shot = shoot();
+    return !shot ? shot.failure().message : "written to " + shot->shown.string();
+  });
+  EXPECT_EQ(said, "cannot write " + (dir / "Kelmoran" / "kelmoran-2026-12-24-090507.png").string() +
+                      ": File too large");
+  EXPECT_TRUE(fs::is_empty(dir / "Kelmoran"));
 }
 
 TEST_F(ScreenshotTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoFile) {
