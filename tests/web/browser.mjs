@@ -148,6 +148,12 @@ export async function playToNamePrompt(page, url, table) {
     {"hi.dat": Uint8Array.from(text, (c) => c.charCodeAt(0))}), table);
   await page.reload();
   await waitForStart(page);
+  await playOneDrop(page);
+}
+
+// From the attract display: a game played with one drop, ended, and at the
+// name prompt.
+export async function playOneDrop(page) {
   if (!await eventually(async () => await wellDarkness(page) < 0.5, 5000)) throw new Error("no attract");
   await page.keyboard.press("Space");
   if (!await eventually(async () => await wellDarkness(page) > 0.8, 10000)) throw new Error("no game");

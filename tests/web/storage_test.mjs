@@ -6,8 +6,8 @@
 // none of the player's files stores nothing.
 // Usage: node storage_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
-import {closeChromium, eventually, launchChromium, LOW_TABLE, pause, playToNamePrompt,
-  runCases, serveSite, waitForStart} from "./browser.mjs";
+import {closeChromium, eventually, launchChromium, LOW_TABLE, pause, playOneDrop,
+  playToNamePrompt, runCases, serveSite, waitForStart} from "./browser.mjs";
 
 const site = process.argv[4];
 const server = await serveSite(site);
@@ -81,6 +81,37 @@ const failed = await runCases([
             String.fromCharCode(...FS.readFile("/play/hi.dat")).startsWith("Tester42") &&
             FS.analyzePath("/play/hi.dat.1.kmr").exists), 5000),
               "the game did not read the stored table and recording");
+  }],
+  ["two tabs that read the same table keep each other's new scores", async () => {
+    await page.goto(server.url);
+    await page.evaluate((text) => kelmoranStorage.save(
+      {"hi.dat": Uint8Array.from(text, (c) => c.charCodeAt(0))}), LOW_TABLE);
+    await reloadAndStart();
+    // The second tab reads the table before the first stores its score.
+    const second = await browser.newPage();
+    try {
+      await second.goto(server.url);
+      await waitForStart(second);
+      for (const [tab, name] of [[page, "Alpha"], [second, "Beta"]]) {
+        await tab.bringToFront();
+        await playOneDrop(tab);
+        await tab.keyboard.type(name);
+        await tab.keyboard.press("Enter");
+        assert.ok(await eventually(async () => (await storedFiles())["hi.dat"].includes(name),
+                                   5000), `${name} was not stored`);
+      }
+      const table = (await storedFiles())["hi.dat"].split("\r\n");
+      assert.equal(table.length, 11, "ten entries");
+      for (const name of ["Alpha", "Beta"]) {
+        assert.ok(table.some((line) => line.startsWith(name)), `${name} lost: ${table}`);
+      }
+      assert.ok(!table.includes("Low8                1 00001"), "the lowest two stay out");
+      // The second tab's own table shows the first tab's score too.
+      assert.ok(await second.evaluate(() => String.fromCharCode(...FS.readFile("/play/hi.dat"))
+                                              .includes("Alpha")), "the tab's table lacks Alpha");
+    } finally {
+      await second.close();
+    }
   }],
   ["a write the browser refuses gives Disk full and keeps the stored table", async () => {
     await playToNamePrompt(page, server.url, LOW_TABLE);
