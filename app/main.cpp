@@ -13,12 +13,21 @@
 #include "platform/stop_signals.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_host.h"
+#include "platform/web/yielding_host.h"
 #else
 #include "app/settings.h"
 #include "platform/sdl/sdl_host.h"
 #endif
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// A page runs a script of at most an hour: a tab that plays it spends about
+// half a minute of its processor on it.
+constexpr std::int64_t SCRIPT_RUN_LIMIT_SECONDS = 3600;
+#else
+constexpr std::int64_t SCRIPT_RUN_LIMIT_SECONDS = platform::SCRIPT_LIMIT_SECONDS;
+#endif
 
 // The script of a headless run, or nullptr after reporting why there is none.
 // Its files are named relative to the directory the program started in.
@@ -29,7 +38,7 @@ std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path
     std::cerr << "kelmoran: " << text.failure().message << '\n';
     return nullptr;
   }
-  auto parsed = platform::parseScript(*text);
+  auto parsed = platform::parseScript(*text, SCRIPT_RUN_LIMIT_SECONDS);
   if (!parsed) {
     std::cerr << path << ':' << parsed.failure().line << ": " << parsed.failure().message << '\n';
     return nullptr;
@@ -65,12 +74,8 @@ std::unique_ptr<platform::Host> openWindow([[maybe_unused]] int argc,
 #endif
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Standard output may be a pipe whose reader has gone: what the program
-  // writes there is then lost, and the game goes on.
-  std::signal(SIGPIPE, SIG_IGN);
+// The program, from its command line to its exit status.
+int runMain(int argc, char** argv) {
   auto commandLine = readCommandLine(argc, argv);
   if (const int* status = std::get_if<int>(&commandLine)) return *status;
   auto* options = &std::get<Options>(commandLine);
@@ -90,7 +95,12 @@ int main(int argc, char** argv) {
     const auto host = openHeadlessHost(options->script, look);
     if (!host) return 2;
     platform::catchStopSignals();
-    const int status = options->record.empty() ? runOn(*host) : runRecorded(*host, *options, false);
+#ifdef __EMSCRIPTEN__
+    const auto run = platform::yieldingHost(*host);
+#else
+    platform::Host* run = host.get();
+#endif
+    const int status = options->record.empty() ? runOn(*run) : runRecorded(*run, *options, false);
     if (const auto& written = host->written(); !written) {
       std::cerr << "kelmoran: line " << written.failure().line << ": " << written.failure().message
                 << '\n';
@@ -105,4 +115,18 @@ int main(int argc, char** argv) {
   if (!host) return 1;
   // A game in the window is recorded for the score table.
   return runRecorded(*host, *options, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Standard output may be a pipe whose reader has gone: what the program
+  // writes there is then lost, and the game goes on.
+  std::signal(SIGPIPE, SIG_IGN);
+  const int status = runMain(argc, argv);
+#ifdef __EMSCRIPTEN__
+  // The page's call of main has returned long ago when a run has yielded.
+  platform::reportProgramEnd(status);
+#endif
+  return status;
 }

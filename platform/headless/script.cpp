@@ -183,7 +183,7 @@ void expectArguments(const std::vector<Token>& tokens, std::size_t count, const 
 
 }  // namespace
 
-Result<Script> parseScript(std::string_view text) {
+Result<Script> parseScript(std::string_view text, std::int64_t limitSeconds) {
   Script script;
   std::int64_t now = 0;
   bool anyCommand = false;
@@ -209,10 +209,10 @@ Result<Script> parseScript(std::string_view text) {
         script.startSeconds = parseSeconds(tokens[1], SECONDS_PER_DAY);
       } else if (command.text == "wait") {
         expectArguments(tokens, 1, "wait SECONDS");
-        constexpr double LIMIT_SECONDS = static_cast<double>(SCRIPT_LIMIT_SECONDS);
+        const auto limit = static_cast<double>(limitSeconds);
         const double seconds = parseSeconds(tokens[1], std::numeric_limits<double>::infinity());
-        if (seconds > LIMIT_SECONDS - static_cast<double>(now) / 1.0e6) {
-          throw LineError("the script runs longer than " + std::to_string(SCRIPT_LIMIT_SECONDS) +
+        if (seconds > limit - static_cast<double>(now) / 1.0e6) {
+          throw LineError("the script runs longer than " + std::to_string(limitSeconds) +
                           " seconds");
         }
         now += std::llround(seconds * 1.0e6);

@@ -45,8 +45,9 @@ inline constexpr std::size_t SCRIPT_LIMIT_BYTES = 16 << 20;
 // The largest side of a presented picture: a screen of 8K.
 inline constexpr int PRESENT_LIMIT_PIXELS = 8192;
 
-// Parses a script; the first error stops it, a failure with its line.
-Result<Script> parseScript(std::string_view text);
+// Parses a script; the first error stops it, a failure with its line. Its
+// waits may add up to limitSeconds at most.
+Result<Script> parseScript(std::string_view text, std::int64_t limitSeconds = SCRIPT_LIMIT_SECONDS);
 
 // The text of the script file at path, or the failure that names the file:
 // it cannot be read, or it is larger than SCRIPT_LIMIT_BYTES.

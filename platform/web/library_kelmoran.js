@@ -44,6 +44,9 @@ mergeInto(LibraryManager.library, {
   kelmoran_ended: function () {
     kelmoranPage.ended();
   },
+  kelmoran_program_ended: function (status) {
+    kelmoranPage.programEnded(status);
+  },
   // A file's flush (but for the program's notes of its recordings' moves) is
   // where the player's files go to the browser's storage, all in one
   // transaction: a refused write leaves the stored ones as they were, and the
