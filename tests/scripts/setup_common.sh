@@ -57,7 +57,7 @@ EOF
 # shellcheck disable=SC2034
 REPO="$SOURCE"
 play="$(control_packages nocheck)"
-for package in libsdl2-dev libinih-dev cmake console-setup-linux; do
+for package in libsdl2-dev libpng-dev cmake console-setup-linux; do
   grep -qxF "$package" <<<"$play" || fail "playing lacks $package"
 done
 for package in debhelper-compat lintian googletest xvfb emscripten python3; do
