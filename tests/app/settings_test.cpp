@@ -47,6 +47,13 @@ class SettingsTest : public ::testing::Test {
     return settings;
   }
 
+  // Standard error with these lines about the file.
+  std::string said(const std::vector<std::string>& lines) const {
+    std::string text;
+    for (const std::string& line : lines) text += "kelmoran: " + file.string() + ": " + line + "\n";
+    return text;
+  }
+
   ScratchDirectory scratch;
   fs::path directory = scratch.path();
   fs::path file = directory / "kelmoran" / "kelmoran.conf";
@@ -204,11 +211,7 @@ TEST_P(SettingsBadCaseTest, TheGameGoesOnWithTheDefaultsAndSaysWhatItIgnored) {
   SdlHostOptions expected;
   GetParam().kept(expected);
   EXPECT_EQ(describe(loaded), describe(expected));
-  std::string wanted;
-  for (const std::string& line : GetParam().ignored) {
-    wanted += "kelmoran: " + file.string() + ": " + line + "\n";
-  }
-  EXPECT_EQ(err, wanted);
+  EXPECT_EQ(err, said(GetParam().ignored));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsBadCaseTest, ::testing::ValuesIn(BAD_CASES),
@@ -307,11 +310,7 @@ TEST_P(SettingsCloseTest, TheCloseChangesOnlyWhatTheRunChanged) {
     ASSERT_EQ(stat(holder.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, GetParam().mode);
   }
-  std::string wanted;
-  for (const std::string& line : GetParam().said) {
-    wanted += "kelmoran: " + file.string() + ": " + line + "\n";
-  }
-  EXPECT_EQ(err, wanted);
+  EXPECT_EQ(err, said(GetParam().said));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsCloseTest, ::testing::ValuesIn(CLOSE_CASES),
@@ -324,17 +323,15 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAsItIsThoughItCouldBeWritten) {
   ASSERT_EQ(chown(file.parent_path().c_str(), NOBODY, NOBODY), 0);
   ASSERT_EQ(chown(file.c_str(), NOBODY, NOBODY), 0);
   ASSERT_EQ(chmod(file.c_str(), 0200), 0);
-  const std::string said = inChildAsNobody([&] {
+  const std::string err = inChildAsNobody([&] {
     const char* argv[] = {"kelmoran"};
     ::testing::internal::CaptureStderr();
     windowOptions(1, argv, file).closing({{true, 1, 2, 640, 480, false}, true, 70, false});
     return ::testing::internal::GetCapturedStderr();
   });
-  const std::string prefix = "kelmoran: " + file.string() + ": ";
-  EXPECT_EQ(said, prefix +
-                      "cannot be read (Permission denied), the defaults are used and the file "
-                      "is left as it is\n" +
-                      prefix + "not saved, as it cannot be read (Permission denied)\n");
+  EXPECT_EQ(err, said({"cannot be read (Permission denied), the defaults are used and the file "
+                       "is left as it is",
+                       "not saved, as it cannot be read (Permission denied)"}));
   EXPECT_EQ(readFile(file), "[sound]\nvolume = 5\n");
 }
 
