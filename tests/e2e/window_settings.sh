@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The settings file in a window run on Xvfb: the window opens where the file
 # says, a place on no display is not taken, and at the end the file holds
-# where the window was, with the other settings kept; a garbled file is one
-# line on standard error and the game plays on.
+# where the window was, with the other lines kept; a garbled file is one line
+# on standard error and the game plays on; a window never opens larger than
+# the screen; a binding that would take a key's own job is refused.
 source "$(dirname "$0")/window_common.bash"
 
 conf="$scratch/config/kelmoran/kelmoran.conf"
@@ -76,4 +77,13 @@ xdotool key q
 wait_for_end 20
 [ "$game_status" -eq 0 ] || fail "exit status $game_status after the bound key"
 grep -qx 'esc = Q' "$conf" || fail "the binding was not kept: $(cat "$conf")"
+
+# A binding that would take Escape's own job is refused: Escape still ends the
+# attract display, and the line says why.
+printf '[keys]\n4 = Escape\n' >"$conf"
+start_game
+xdotool key Escape
+wait_for_end 5
+[ "$(cat "$scratch/game-err.log")" = "kelmoran: $conf: [keys] 4: key 'Escape' ignored, it is the game's esc key" ] ||
+  fail "the refused binding said: $(cat "$scratch/game-err.log")"
 echo "window_settings: ok"
