@@ -6,6 +6,9 @@
 // none of the player's files stores nothing.
 // Usage: node storage_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
+import {mkdtempSync, rmSync, writeFileSync} from "node:fs";
+import {tmpdir} from "node:os";
+import {join} from "node:path";
 import {closeChromium, eventually, launchChromium, LOW_TABLE, pause, playOneDrop,
   playToNamePrompt, runCases, serveSite, waitForStart} from "./browser.mjs";
 
@@ -35,10 +38,10 @@ function storedFiles() {
   });
 }
 
-// Reloads the page, which starts the program.
-async function reloadAndStart() {
-  await page.reload();
-  await waitForStart(page);
+// Reloads the page (or another tab), which starts the program.
+async function reloadAndStart(tab = page) {
+  await tab.reload();
+  await waitForStart(tab);
 }
 
 const failed = await runCases([
@@ -82,13 +85,19 @@ const failed = await runCases([
             FS.analyzePath("/play/hi.dat.1.kmr").exists), 5000),
               "the game did not read the stored table and recording");
   }],
-  ["two tabs that read the same table keep each other's new scores", async () => {
+  ["two tabs that read the same table keep each other's new scores and recordings", async () => {
+    // Recordings of three of the stored entries: the first moves down, the
+    // last two are pushed out.
+    const seeded = {"hi.dat.1.kmr": "Low0's game", "hi.dat.9.kmr": "Low8's game",
+                    "hi.dat.10.kmr": "Low9's game"};
     await page.goto(server.url);
-    await page.evaluate((text) => kelmoranStorage.save(
-      {"hi.dat": Uint8Array.from(text, (c) => c.charCodeAt(0))}), LOW_TABLE);
+    await page.evaluate((texts) => kelmoranStorage.save(Object.fromEntries(Object.entries(texts)
+      .map(([name, text]) => [name, Uint8Array.from(text, (c) => c.charCodeAt(0))]))),
+                        {"hi.dat": LOW_TABLE, ...seeded});
     await reloadAndStart();
     // The second tab reads the table before the first stores its score.
     const second = await browser.newPage();
+    const recorded = {};
     try {
       await second.goto(server.url);
       await waitForStart(second);
@@ -97,20 +106,73 @@ const failed = await runCases([
         await playOneDrop(tab);
         await tab.keyboard.type(name);
         await tab.keyboard.press("Enter");
-        assert.ok(await eventually(async () => (await storedFiles())["hi.dat"].includes(name),
-                                   5000), `${name} was not stored`);
+        // The game's recording in its tab, under that tab's own table: entry 1.
+        assert.ok(await eventually(() => tab.evaluate((seed) => FS.analyzePath("/play/hi.dat.1.kmr")
+          .exists && String.fromCharCode(...FS.readFile("/play/hi.dat.1.kmr")) !== seed,
+                                                      seeded["hi.dat.1.kmr"]), 5000),
+                  `${name} not recorded`);
+        recorded[name] = await tab.evaluate(
+          () => String.fromCharCode(...FS.readFile("/play/hi.dat.1.kmr")));
+        assert.ok(await eventually(async () => Object.values(await storedFiles())
+                                                 .includes(recorded[name]), 5000),
+                  `${name}'s recording was not stored`);
       }
-      const table = (await storedFiles())["hi.dat"].split("\r\n");
+      assert.notEqual(recorded.Alpha, recorded.Beta, "two games, one recording");
+      const stored = await storedFiles();
+      const table = stored["hi.dat"].split("\r\n");
       assert.equal(table.length, 11, "ten entries");
-      for (const name of ["Alpha", "Beta"]) {
-        assert.ok(table.some((line) => line.startsWith(name)), `${name} lost: ${table}`);
+      recorded.Low0 = seeded["hi.dat.1.kmr"];
+      for (const name of ["Alpha", "Beta", "Low0"]) {
+        const entry = table.findIndex((line) => line.startsWith(name)) + 1;
+        assert.ok(entry > 0, `${name} lost: ${table}`);
+        assert.ok(stored[`hi.dat.${entry}.kmr`] === recorded[name],
+                  `entry ${entry} (${name}) is stored with another recording`);
       }
       assert.ok(!table.includes("Low8                1 00001"), "the lowest two stay out");
-      // The second tab's own table shows the first tab's score too.
-      assert.ok(await second.evaluate(() => String.fromCharCode(...FS.readFile("/play/hi.dat"))
-                                              .includes("Alpha")), "the tab's table lacks Alpha");
+      assert.deepEqual(Object.keys(stored).filter((name) => name !== "hi.dat").sort(),
+                       ["hi.dat.1.kmr", "hi.dat.2.kmr", "hi.dat.3.kmr"],
+                       "stored besides the table (the entries pushed out have no recording)");
+      // The second tab's game reads the merged table and both recordings at its next start.
+      await reloadAndStart(second);
+      assert.deepEqual(await second.evaluate(() => Object.fromEntries(
+        ["hi.dat", "hi.dat.1.kmr", "hi.dat.2.kmr", "hi.dat.3.kmr"].map(
+          (name) => [name, String.fromCharCode(...FS.readFile("/play/" + name))]))),
+                       stored, "the tab's directory is not the stored one");
     } finally {
       await second.close();
+    }
+  }],
+  ["a table loaded in one tab is not undone by another tab that read the old one", async () => {
+    await page.goto(server.url);
+    await page.evaluate((text) => kelmoranStorage.save(
+      {"hi.dat": Uint8Array.from(text, (c) => c.charCodeAt(0))}), LOW_TABLE);
+    await reloadAndStart();
+    const second = await browser.newPage();
+    const scratch = mkdtempSync(join(tmpdir(), "kelmoran-load-"));
+    try {
+      await second.goto(server.url);
+      await waitForStart(second);
+      const loaded = LOW_TABLE.replaceAll("Low", "Put");
+      writeFileSync(join(scratch, "hi.dat"), loaded, "latin1");
+      // A loaded table starts the page again.
+      const started = page.waitForNavigation({timeout: 30000});
+      await (await page.$("#load-scores-file")).uploadFile(join(scratch, "hi.dat"));
+      await started;
+      await waitForStart(page);
+      assert.equal((await storedFiles())["hi.dat"], loaded, "the table was not loaded");
+      await second.bringToFront();
+      await playOneDrop(second);
+      await second.keyboard.type("Beta");
+      await second.keyboard.press("Enter");
+      assert.ok(await eventually(async () => (await storedFiles())["hi.dat"].includes("Beta"),
+                                 5000), "Beta was not stored");
+      const table = (await storedFiles())["hi.dat"].split("\r\n");
+      assert.deepEqual(table.filter((line) => !line.startsWith("Put")).map((line) => line.trim()),
+                       [table.find((line) => line.startsWith("Beta")).trim(), ""],
+                       "the replaced table came back");
+    } finally {
+      await second.close();
+      rmSync(scratch, {recursive: true});
     }
   }],
   ["a write the browser refuses gives Disk full and keeps the stored table", async () => {
