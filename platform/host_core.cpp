@@ -9,6 +9,46 @@
 
 namespace platform {
 
+namespace {
+
+// The typematic's keys beyond the HID usages: the actions, and the pad's
+// buttons that type a bound key.
+constexpr int ACTION_KEY = 0x10000, PAD_BUTTON_KEY = 0x20000;
+
+int typematicKey(Action action) {
+  return ACTION_KEY + static_cast<int>(action);
+}
+int typematicKey(PadButton button) {
+  return PAD_BUTTON_KEY + static_cast<int>(button);
+}
+
+// The game's keys of the actions: "4" moves left, "6" right, "5" turns, a
+// space drops and starts a game, Escape ends it.
+std::optional<Keystroke> gameKeyOf(Action action) {
+  switch (action) {
+    case Action::LEFT:
+      return characterKey('4');
+    case Action::RIGHT:
+      return characterKey('6');
+    case Action::TURN:
+      return characterKey('5');
+    case Action::DROP:
+    case Action::START:
+      return characterKey(' ');
+    case Action::BACK:
+      return ESCAPE_KEY;
+    case Action::UP:
+    case Action::DOWN:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The top row's digits that are the game's keys, by their HID usages.
+constexpr int USAGE_TOP_4 = 33, USAGE_TOP_5 = 34, USAGE_TOP_6 = 35;
+
+}  // namespace
+
 HostCore::HostCore(SoundLevel level, bool pauseOnFocusLoss, FrameShape shape,
                    const ColourLook& look)
     : presenter_(shape, look), pauseOnFocusLoss_(pauseOnFocusLoss), level_(level) {}
@@ -29,6 +69,7 @@ KeyPress::Kind HostCore::keyDown(const KeyDown& key) {
     return KeyPress::NONE;
   }
   KeyPress press = mapKeyPress(key.usage, key.character, key.modifiers);
+  if (const auto game = arrowKey(key, press)) press = {KeyPress::KEY, *game};
   // A key of the settings' bindings types the game's key in place of its own,
   // unless it is a key of the host.
   if (key.bound && (press.kind == KeyPress::TEXT || press.kind == KeyPress::KEY ||
@@ -45,6 +86,7 @@ KeyPress::Kind HostCore::keyDown(const KeyDown& key) {
         return press.kind;
       }
       typematic_.press(key.usage, monotonicMicroseconds());
+      repeatingAction_.reset();
       if (press.kind != KeyPress::KEY) return press.kind;
       if (press.key != CTRL_BREAK) typematic_.deliver(press.key);
       keys_.push(press.key);
@@ -82,6 +124,142 @@ void HostCore::text(char32_t codePoint) {
 
 void HostCore::keyUp(int usage) {
   typematic_.release(usage);
+}
+
+// The arrow keys, unless bound or held with Ctrl or Alt, and never in the line
+// entry, where they move the cursor; the top row's digits by place where their
+// key types no digit (the French layout's "4" types an apostrophe).
+std::optional<Keystroke> HostCore::arrowKey(const KeyDown& key, const KeyPress& press) const {
+  if (!arrowKeys_ || key.bound || lineEntry_.value_or(false)) return std::nullopt;
+  if (key.modifiers.ctrl || key.modifiers.alt) return std::nullopt;
+  if (press.kind != KeyPress::KEY && press.kind != KeyPress::TEXT) return std::nullopt;
+  const bool keypadArrows = !key.numLock;
+  switch (key.usage) {
+    case usage::LEFT:
+      return gameKeyOf(Action::LEFT);
+    case usage::RIGHT:
+      return gameKeyOf(Action::RIGHT);
+    case usage::UP:
+      return gameKeyOf(Action::TURN);
+    case usage::DOWN:
+      return gameKeyOf(Action::DROP);
+    case usage::KP_8:
+      return keypadArrows ? gameKeyOf(Action::TURN) : std::nullopt;
+    case usage::KP_2:
+      return keypadArrows ? gameKeyOf(Action::DROP) : std::nullopt;
+    case USAGE_TOP_4:
+    case USAGE_TOP_5:
+    case USAGE_TOP_6: {
+      const char digit = static_cast<char>('4' + (key.usage - USAGE_TOP_4));
+      if (key.character == 0 || key.character == static_cast<char32_t>(digit)) return std::nullopt;
+      return characterKey(static_cast<std::uint8_t>(digit));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+bool HostCore::picking() const {
+  return lineEntry_.value_or(picking_);
+}
+
+std::vector<Keystroke> HostCore::strokesOf(Action action) {
+  if (!lineEntry_ && (action == Action::UP || action == Action::DOWN) && !picking_) {
+    picking_ = true;
+    picker_.reset();
+  }
+  // Without word of the line entry, a turn or a drop says that the game goes
+  // on, as a START says that the name is done.
+  if (!lineEntry_ && picking_ &&
+      (action == Action::START || action == Action::TURN || action == Action::DROP)) {
+    picking_ = false;
+    if (action == Action::START) return picker_.act(action);
+  }
+  if (picking()) return picker_.act(action);
+  if (const auto key = gameKeyOf(action)) return {*key};
+  return {};
+}
+
+void HostCore::pushAll(const std::vector<Keystroke>& strokes) {
+  for (const Keystroke& stroke : strokes) keys_.push(stroke);
+}
+
+void HostCore::actionDown(Action action) {
+  if (paused()) {
+    endPause();
+    return;
+  }
+  if (action == Action::START && !picking() && playing_ && playing_()) {
+    keyPaused_ = true;
+    return;
+  }
+  const std::vector<Keystroke> strokes = strokesOf(action);
+  pushAll(strokes);
+  if (strokes.empty() || action == Action::START || action == Action::BACK) return;
+  typematic_.press(typematicKey(action), monotonicMicroseconds());
+  typematic_.deliver(strokes.front());
+  repeatingAction_ = action;
+}
+
+void HostCore::actionUp(Action action) {
+  typematic_.release(typematicKey(action));
+  if (repeatingAction_ == action) repeatingAction_.reset();
+}
+
+void HostCore::padButton(PadButton button, bool down) {
+  const auto index = static_cast<std::size_t>(button);
+  // A button that is already down (or up) says nothing new.
+  if (padHeld_[index] == down) return;
+  padHeld_[index] = down;
+  if (const auto& bound = padBindings_[index]) {
+    if (!down) {
+      typematic_.release(typematicKey(button));
+    } else if (paused()) {
+      endPause();
+    } else {
+      typematic_.press(typematicKey(button), monotonicMicroseconds());
+      repeatingAction_.reset();
+      typematic_.deliver(*bound);
+      keys_.push(*bound);
+    }
+    return;
+  }
+  const auto action = defaultPadAction(button);
+  if (!action) return;
+  if (down) {
+    actionDown(*action);
+  } else {
+    actionUp(*action);
+  }
+}
+
+void HostCore::padAxis(PadAxis axis, int position) {
+  const StickAxis::Change change = (axis == PadAxis::LEFT_X ? stickX_ : stickY_).move(position);
+  if (change.released) actionUp(*change.released);
+  if (change.pressed) actionDown(*change.pressed);
+}
+
+void HostCore::padAdded() {
+  notify("gamepad connected");
+}
+
+void HostCore::padRemoved() {
+  for (std::size_t index = 0; index < padHeld_.size(); ++index) {
+    if (padHeld_[index]) padButton(static_cast<PadButton>(index), false);
+  }
+  if (const auto released = stickX_.reset()) actionUp(*released);
+  if (const auto released = stickY_.reset()) actionUp(*released);
+  if (!paused()) keyPaused_ = true;
+  notify("gamepad disconnected");
+}
+
+void HostCore::bindPadButton(PadButton button, Keystroke key) {
+  padBindings_[static_cast<std::size_t>(button)] = key;
+}
+
+void HostCore::lineEntryWaiting(bool waiting) {
+  if (waiting && !lineEntry_.value_or(false)) picker_.reset();
+  lineEntry_ = waiting;
 }
 
 void HostCore::pointerDown() {
@@ -130,7 +308,11 @@ void HostCore::notify(std::string text) {
 // Pushes the repeats of the held key that fell due; a full buffer drops them.
 void HostCore::repeatKeys() {
   for (std::uint64_t repeats = typematic_.due(monotonicMicroseconds()); repeats > 0; --repeats) {
-    if (!keys_.push(typematic_.stroke())) break;
+    if (repeatingAction_) {
+      pushAll(strokesOf(*repeatingAction_));
+    } else if (!keys_.push(typematic_.stroke())) {
+      break;
+    }
   }
 }
 

@@ -9,15 +9,20 @@
 // and its own table onto the game's keys, never a change here.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/frame_presenter.h"
 #include "platform/idle_policy.h"
 #include "platform/keybuffer.h"
 #include "platform/keypress.h"
+#include "platform/name_picker.h"
+#include "platform/pad.h"
 #include "platform/platform.h"
 #include "platform/typematic.h"
 
@@ -33,6 +38,7 @@ struct KeyDown {
   KeyModifiers modifiers;          // held with it
   bool modifierKey = false;        // it only changes what other keys give: it ends no pause
   bool desktopRepeat = false;      // the desktop's own repeat, which gives way to ours
+  bool numLock = true;             // the keypad types digits, else its arrows are arrows
   std::optional<Keystroke> bound;  // the game's key that the player's settings give it
 };
 
@@ -63,6 +69,35 @@ class HostCore : public Host {
   void pointerDown();
   void focusChanged(bool focused);
   void hiddenChanged(bool hidden);
+
+  // An action of the player's begins or ends. While it is held it repeats as
+  // a held key does; START and BACK never repeat. Any action ends a pause and
+  // goes no further.
+  void actionDown(Action action);
+  void actionUp(Action action);
+  // A pad's button: the game's key that the settings bind to it, else its
+  // action in the default layout.
+  void padButton(PadButton button, bool down);
+  // The left stick moved (-32768 ... 32767 on each axis).
+  void padAxis(PadAxis axis, int position);
+  // A pad came or went. A pad that goes lets go of what it held and pauses
+  // the program, as a player who loses the pad cannot play on.
+  void padAdded();
+  void padRemoved();
+  // The game's key that a pad's button types in place of its action.
+  void bindPadButton(PadButton button, Keystroke key);
+  // Whether a game is being played, where START pauses instead of starting
+  // one; without it START always types a space.
+  void watchPlay(std::function<bool()> playing) { playing_ = std::move(playing); }
+  // Whether the game's line entry waits for a name: the actions go to the name
+  // picker then, and the arrow keys are the entry's own. Until a host says so,
+  // UP or DOWN begin a name in the picker, and START (its Enter), TURN or DROP
+  // give the actions back to the game.
+  void lineEntryWaiting(bool waiting);
+  // The arrow keys (and the keypad's with NumLock off) move, turn and drop,
+  // and the top row's 4, 5 and 6 are matched by their place where the layout
+  // types something else there.
+  void useArrowKeys(bool on) { arrowKeys_ = on; }
 
   bool paused() const { return keyPaused_ || focusPaused_ || hidden_; }
   const SoundLevel& soundLevel() const { return level_; }
@@ -124,6 +159,12 @@ class HostCore : public Host {
   void endPause();
   void changeVolume(int step);
   void repeatKeys();
+  // What a key of the keyboard gives when the arrow keys are on.
+  std::optional<Keystroke> arrowKey(const KeyDown& key, const KeyPress& press) const;
+  // The keys that an action types now, and whether they were the picker's.
+  std::vector<Keystroke> strokesOf(Action action);
+  bool picking() const;
+  void pushAll(const std::vector<Keystroke>& strokes);
 
   const std::uint8_t* pixels_ = nullptr;
   const Palette* palette_ = nullptr;
@@ -140,6 +181,17 @@ class HostCore : public Host {
   bool soundChanged_ = false;
   std::string notice_;
   std::uint64_t noticeEnds_ = 0;
+  // The action that repeats while the typematic holds it.
+  std::optional<Action> repeatingAction_;
+  std::array<std::optional<Keystroke>, PAD_BUTTON_COUNT> padBindings_;
+  std::array<bool, PAD_BUTTON_COUNT> padHeld_{};
+  StickAxis stickX_{Action::LEFT, Action::RIGHT};
+  StickAxis stickY_{Action::UP, Action::DOWN};
+  std::function<bool()> playing_;
+  std::optional<bool> lineEntry_;  // unknown until a host says
+  bool picking_ = false;           // a name begun in the picker, while lineEntry_ is unknown
+  NamePicker picker_;
+  bool arrowKeys_ = false;
 };
 
 }  // namespace platform

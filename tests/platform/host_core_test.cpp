@@ -268,6 +268,252 @@ TEST(HostCoreTest, EventsGiveKeysPauseSoundAndNotices) {
   }
 }
 
+// The game's keys as the actions give them.
+constexpr Keystroke FOUR{'4', 5}, FIVE{'5', 6}, SIX{'6', 7}, SPACE{' ', 57}, ENTER{13, 28},
+    LEFT_ARROW{0, 75}, RIGHT_ARROW{0, 77};
+using platform::Action;
+using platform::PadAxis;
+using platform::PadButton;
+
+Event button(PadButton pad, bool isDown = true) {
+  return [pad, isDown](FakeHost& host) { host.padButton(pad, isDown); };
+}
+Event stick(PadAxis axis, int position) {
+  return [axis, position](FakeHost& host) { host.padAxis(axis, position); };
+}
+Event action(Action act) {
+  return [act](FakeHost& host) { host.actionDown(act); };
+}
+
+TEST(HostCoreTest, APadGivesTheGameKeysOfItsLayoutAndItsBindings) {
+  struct Case {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<Keystroke> keys = {};
+    bool paused = false;
+    bool playing = false;
+  };
+  const Event pause = press(down(usage::PAUSE));
+  const Case cases[] = {
+      {.what = "the d-pad moves",
+       .events = {button(PadButton::DPAD_LEFT), button(PadButton::DPAD_LEFT, false),
+                  button(PadButton::DPAD_RIGHT)},
+       .keys = {FOUR, SIX}},
+      {.what = "A turns, B drops, Back is Escape",
+       .events = {button(PadButton::A), button(PadButton::B), button(PadButton::BACK)},
+       .keys = {FIVE, SPACE, ESC}},
+      {.what = "a button held down says nothing more",
+       .events = {button(PadButton::A), button(PadButton::A)},
+       .keys = {FIVE}},
+      {.what = "a button without a place in the layout is nothing",
+       .events = {button(PadButton::Y), button(PadButton::LEFT_SHOULDER)}},
+      {.what = "Start starts a game between games",
+       .events = {button(PadButton::START)},
+       .keys = {SPACE}},
+      {.what = "Start pauses a game",
+       .events = {button(PadButton::START)},
+       .paused = true,
+       .playing = true},
+      {.what = "Start again ends its pause, and goes no further",
+       .events = {button(PadButton::START), button(PadButton::START, false),
+                  button(PadButton::START)},
+       .playing = true},
+      {.what = "any button ends a pause, and goes no further",
+       .events = {pause, button(PadButton::A), button(PadButton::A, false), button(PadButton::A)},
+       .keys = {FIVE}},
+      {.what = "up and down are nothing in a game",
+       .events = {[](FakeHost& h) { h.lineEntryWaiting(false); }, button(PadButton::DPAD_UP),
+                  button(PadButton::DPAD_DOWN)}},
+      {.what = "the stick leans past half its travel",
+       .events = {stick(PadAxis::LEFT_X, -16383), stick(PadAxis::LEFT_X, -16384)},
+       .keys = {FOUR}},
+      {.what = "the stick comes back only under a third of it",
+       .events = {stick(PadAxis::LEFT_X, 20000), stick(PadAxis::LEFT_X, 11000),
+                  stick(PadAxis::LEFT_X, 20000), stick(PadAxis::LEFT_X, 10000),
+                  stick(PadAxis::LEFT_X, 20000)},
+       .keys = {SIX, SIX}},
+      {.what = "the stick from one side to the other",
+       .events = {stick(PadAxis::LEFT_X, 32767), stick(PadAxis::LEFT_X, -32768)},
+       .keys = {SIX, FOUR}},
+      {.what = "a bound button types its key in place of its action",
+       .events = {[](FakeHost& h) { h.bindPadButton(PadButton::A, LEFT); },
+                  [](FakeHost& h) { h.bindPadButton(PadButton::Y, ESC); }, button(PadButton::A),
+                  button(PadButton::Y)},
+       .keys = {LEFT, ESC}},
+      {.what = "a pad that goes pauses",
+       .events = {[](FakeHost& h) { h.padRemoved(); }},
+       .paused = true},
+      {.what = "a pad that goes while paused leaves the pause as it is",
+       .events = {pause, [](FakeHost& h) { h.padRemoved(); }, button(PadButton::A)}},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.watchPlay([playing = c.playing] { return playing; });
+    for (const Event& event : c.events) event(host);
+    EXPECT_EQ(drain(host.keys()), c.keys) << c.what;
+    EXPECT_EQ(host.paused(), c.paused) << c.what;
+  }
+}
+
+TEST(HostCoreTest, ANameIsPickedWhileTheLineEntryWaits) {
+  struct Case {
+    const char* what;
+    std::optional<bool> lineEntry;  // what the host says; nothing for a host that cannot
+    std::vector<Event> events;
+    std::vector<Keystroke> keys;
+  };
+  const Keystroke PICKED_A{'A', 30}, PICKED_B{'B', 48};
+  const Case cases[] = {
+      {"the line entry's own: the picker's keys",
+       true,
+       {action(Action::UP), action(Action::LEFT), action(Action::RIGHT), action(Action::START)},
+       {PICKED_A, LEFT_ARROW, RIGHT_ARROW, ENTER}},
+      {"the line entry's own: turn and drop are nothing",
+       true,
+       {action(Action::TURN), action(Action::DROP)},
+       {}},
+      {"with the game again, left is 4", false, {action(Action::LEFT)}, {FOUR}},
+      {"unknown: the picker takes over at up and lets go at Start",
+       std::nullopt,
+       {action(Action::LEFT), action(Action::UP), action(Action::UP), action(Action::RIGHT),
+        action(Action::START), action(Action::LEFT)},
+       {FOUR, PICKED_A, LEFT_ARROW, PICKED_B, LEFT_ARROW, RIGHT_ARROW, ENTER, FOUR}},
+      {"unknown: a drop after a down gives the game back",
+       std::nullopt,
+       {action(Action::DOWN), action(Action::DROP), action(Action::RIGHT)},
+       {{'-', 12}, LEFT_ARROW, SPACE, SIX}},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    // The score is in: a game was on, and the name is asked for.
+    host.watchPlay([] { return true; });
+    if (c.lineEntry) host.lineEntryWaiting(*c.lineEntry);
+    for (const Event& event : c.events) event(host);
+    EXPECT_EQ(drain(host.keys()), c.keys) << c.what;
+    EXPECT_FALSE(host.paused()) << c.what;
+  }
+}
+
+TEST(HostCoreTest, AHeldActionRepeatsAsAHeldKeyDoes) {
+  struct Case {
+    const char* what;
+    Event press;
+    Event release;
+    std::vector<Keystroke> pressed;  // at the press
+    std::vector<Keystroke> repeat;   // at each repeat
+  };
+  const Case cases[] = {
+      {"the d-pad",
+       button(PadButton::DPAD_RIGHT),
+       button(PadButton::DPAD_RIGHT, false),
+       {SIX},
+       {SIX}},
+      {"the stick", stick(PadAxis::LEFT_X, -30000), stick(PadAxis::LEFT_X, 0), {FOUR}, {FOUR}},
+      {"an on-screen control",
+       action(Action::TURN),
+       [](FakeHost& h) { h.actionUp(Action::TURN); },
+       {FIVE},
+       {FIVE}},
+      {"a bound button", button(PadButton::X), button(PadButton::X, false), {LEFT}, {LEFT}},
+      {"Back never", button(PadButton::BACK), button(PadButton::BACK, false), {ESC}, {}},
+      {"Start never", button(PadButton::START), button(PadButton::START, false), {SPACE}, {}},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.bindPadButton(PadButton::X, LEFT);
+    const std::uint64_t pressed = host.now;
+    c.press(host);
+    EXPECT_EQ(drain(host.keys()), c.pressed) << c.what;
+    // The typematic's times: 500 ms to the first repeat, 91 743 us to the next.
+    host.now = pressed + 499999;
+    host.poll();
+    EXPECT_TRUE(host.keys().empty()) << c.what;
+    host.now = pressed + 500000 + 91743;
+    host.poll();
+    std::vector<Keystroke> twice = c.repeat;
+    twice.insert(twice.end(), c.repeat.begin(), c.repeat.end());
+    EXPECT_EQ(drain(host.keys()), twice) << c.what;
+    c.release(host);
+    host.now += 1000000;
+    host.poll();
+    EXPECT_TRUE(host.keys().empty()) << c.what << ": after the release";
+  }
+
+  // A key pressed over a held action takes the repeat, as a second key does.
+  FakeHost host;
+  host.actionDown(Action::LEFT);
+  for (const Event& event : letter(USAGE_A, 'a')) event(host);
+  host.now += 500000;
+  host.poll();
+  EXPECT_EQ(drain(host.keys()), (std::vector<Keystroke>{FOUR, A, A}));
+}
+
+TEST(HostCoreTest, APadThatGoesLetsGoOfWhatItHeld) {
+  FakeHost host;
+  host.padButton(PadButton::DPAD_LEFT, true);
+  host.padAxis(PadAxis::LEFT_X, 30000);
+  host.padRemoved();
+  EXPECT_TRUE(host.paused());
+  EXPECT_EQ(host.notice(), "gamepad disconnected");
+  // Plugged in again, the button still down is pressed anew: it ends the
+  // pause, and nothing repeats from before.
+  host.padAdded();
+  EXPECT_EQ(host.notice(), "gamepad connected");
+  host.padButton(PadButton::DPAD_LEFT, true);
+  EXPECT_FALSE(host.paused());
+  host.now += 2000000;
+  host.poll();
+  EXPECT_EQ(drain(host.keys()), (std::vector<Keystroke>{FOUR, SIX}));
+}
+
+TEST(HostCoreTest, TheArrowKeysAndTheTopRowByPlaceMoveTurnAndDrop) {
+  struct Case {
+    const char* what;
+    KeyDown key;
+    std::vector<Keystroke> on;   // with the arrow keys on
+    std::vector<Keystroke> off;  // with them off, or in the line entry
+  };
+  constexpr int USAGE_TOP_4 = 33, USAGE_TOP_5 = 34, USAGE_TOP_7 = 36;
+  constexpr Keystroke UP_ARROW{0, 72}, DOWN_ARROW{0, 80}, CTRL_LEFT{0, 115};
+  KeyDown keypadUp = down(usage::KP_8, '8');
+  keypadUp.numLock = false;
+  KeyDown keypadDown = down(usage::KP_2, '2');
+  keypadDown.numLock = false;
+  KeyDown boundLeft = down(usage::LEFT);
+  boundLeft.bound = ESC;
+  const Case cases[] = {
+      {"Left", down(usage::LEFT), {FOUR}, {LEFT_ARROW}},
+      {"Right", down(usage::RIGHT), {SIX}, {RIGHT_ARROW}},
+      {"Up turns", down(usage::UP), {FIVE}, {UP_ARROW}},
+      {"Down drops", down(usage::DOWN), {SPACE}, {DOWN_ARROW}},
+      {"the keypad's up with NumLock off", keypadUp, {FIVE}, {EIGHT}},
+      {"the keypad's down with NumLock off", keypadDown, {SPACE}, {{'2', 80}}},
+      {"the keypad's 8 with NumLock on", down(usage::KP_8, '8'), {EIGHT}, {EIGHT}},
+      {"Ctrl+Left stays the PC's",
+       down(usage::LEFT, 0, {false, true, false, false}),
+       {CTRL_LEFT},
+       {CTRL_LEFT}},
+      {"a bound arrow keeps its binding", boundLeft, {ESC}, {ESC}},
+      {"the top row's 4 that types an apostrophe", down(USAGE_TOP_4, '\''), {FOUR}, {}},
+      {"the top row's 5 that types a bracket", down(USAGE_TOP_5, '('), {FIVE}, {}},
+      {"the top row's 4 that types a 4 types it", down(USAGE_TOP_4, '4'), {}, {}},
+      {"the top row's 7 is no game key", down(USAGE_TOP_7, 0xE8), {}, {}},
+  };
+  for (const Case& c : cases) {
+    for (const int mode : {0, 1, 2}) {
+      FakeHost host;
+      host.useArrowKeys(mode != 1);
+      if (mode == 2) host.lineEntryWaiting(true);
+      host.keyDown(c.key);
+      EXPECT_EQ(drain(host.keys()), mode == 0 ? c.on : c.off)
+          << c.what
+          << (mode == 1   ? ", off"
+              : mode == 2 ? ", in the line entry"
+                          : "");
+    }
+  }
+}
+
 TEST(HostCoreTest, TheSettingsLevelIsTakenQuietly) {
   FakeHost host;
   host.useSoundLevel({120, true});
