@@ -53,16 +53,20 @@ std::unique_ptr<platform::HeadlessHost> openHeadlessHost(const std::string& path
   return std::make_unique<platform::HeadlessHost>(std::move(script), look);
 }
 
-// The window of this command line and the settings file.
+// The window of this command line and the settings file; comforts: set to
+// the window's.
 std::unique_ptr<platform::Host> openWindow([[maybe_unused]] int argc,
-                                           [[maybe_unused]] const char* const* argv) {
+                                           [[maybe_unused]] const char* const* argv,
+                                           platform::Comforts& comforts) {
 #ifdef __EMSCRIPTEN__
   const auto parsed = parseOptions(argc, argv);
   platform::ColourLook look = parsed ? parsed->window.look : platform::ColourLook{};
   look.cells = wellCells();
-  return platform::openWebHost(look);
+  comforts = parsed ? parsed->window.comforts : platform::PLAYER_COMFORTS;
+  return platform::openWebHost(look, comforts);
 #else
   platform::SdlHostOptions hostOptions = windowOptions(argc, argv, settingsFile());
+  comforts = hostOptions.comforts;
   hostOptions.iconFile = windowIcon().string();
   hostOptions.look.cells = wellCells();
   auto host = platform::openSdlHost(hostOptions);
@@ -81,7 +85,8 @@ int runMain(int argc, char** argv) {
   auto* options = &std::get<Options>(commandLine);
   // The recording goes where it was named, wherever the game then plays.
   if (!options->record.empty()) options->record = std::filesystem::absolute(options->record);
-  const auto window = [&] { return openWindow(argc, argv); };
+  platform::Comforts windowComforts;
+  const auto window = [&] { return openWindow(argc, argv, windowComforts); };
   if (!options->replay.empty()) return runReplay(*options, window);
 #ifndef __EMSCRIPTEN__
   if (options->replayEntry != 0) {
@@ -94,13 +99,16 @@ int runMain(int argc, char** argv) {
     look.cells = wellCells();
     const auto host = openHeadlessHost(options->script, look);
     if (!host) return 2;
+    if (options->classic) host->useComforts(platform::CLASSIC);
     platform::catchStopSignals();
 #ifdef __EMSCRIPTEN__
     const auto run = platform::yieldingHost(*host);
 #else
     platform::Host* run = host.get();
 #endif
-    const int status = options->record.empty() ? runOn(*run) : runRecorded(*run, *options, false);
+    const int status = options->record.empty()
+                           ? runOn(*run)
+                           : runRecorded(*run, *options, false, host->comforts());
     if (const auto& written = host->written(); !written) {
       std::cerr << "kelmoran: line " << written.failure().line << ": " << written.failure().message
                 << '\n';
@@ -114,7 +122,7 @@ int runMain(int argc, char** argv) {
   const auto host = window();
   if (!host) return 1;
   // A game in the window is recorded for the score table.
-  return runRecorded(*host, *options, true);
+  return runRecorded(*host, *options, true, windowComforts);
 }
 
 }  // namespace

@@ -141,6 +141,13 @@ const Option OPTIONS[] = {
      colours()},
     {"calm-flashes", 0, nullptr, Mode::ANY,
      "show a cleared group's flash in one colour, without its flicker", calmFlashes()},
+    {"classic", 0, nullptr, Mode::ANY,
+     "the exact game: no fresh name, game-over card or arrow keys",
+     [](Options& options, const std::string&) {
+       options.classic = true;
+       options.window.comforts = platform::CLASSIC;
+       return platform::Result<void>();
+     }},
     {"headless", 0, nullptr, Mode::ANY, "run without window or sound, on virtual time",
      flag(&Options::headless)},
     {"script", 0, "FILE", Mode::HEADLESS, "the commands of a headless run",

@@ -15,11 +15,12 @@ struct Options {
   Request request = Request::RUN;
   platform::SdlHostOptions window;  // the settings file's, then the command line's
   bool headless = false;
-  std::string script;   // with headless
-  std::string record;   // the file to record the run in
-  bool force = false;   // the recording may replace a file of that name
-  std::string replay;   // the recording to replay
-  int replayEntry = 0;  // the entry of the table whose game to replay, 1 ... 10
+  bool classic = false;  // every comfort off, whatever the settings say
+  std::string script;    // with headless
+  std::string record;    // the file to record the run in
+  bool force = false;    // the recording may replace a file of that name
+  std::string replay;    // the recording to replay
+  int replayEntry = 0;   // the entry of the table whose game to replay, 1 ... 10
 };
 
 inline constexpr int MAX_SCALE = 16;

@@ -175,7 +175,8 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
-int runRecorded(platform::Host& host, const Options& options, bool bestGames) {
+int runRecorded(platform::Host& host, const Options& options, bool bestGames,
+                const platform::Comforts& comforts) {
   const auto refuse = [&](const char* why) {
     std::cerr << "kelmoran: cannot record in '" << options.record << "': " << why << '\n';
     return 1;
@@ -194,7 +195,9 @@ int runRecorded(platform::Host& host, const Options& options, bool bestGames) {
     if (fd < 0) return complain(platform::systemFailure(errno));
   }
   platform::replay::RecordingHost recorder(
-      host, {KELMORAN_VERSION, host.refreshHz(), platform::replay::readDataFiles(RECORDED_FILES)},
+      host,
+      {KELMORAN_VERSION, host.refreshHz(), platform::replay::readDataFiles(RECORDED_FILES),
+       comforts},
       FILES_LEFT, fd);
   // A recording that cannot be written stops there; the game goes on to its
   // end, and its score is kept.

@@ -180,6 +180,7 @@ struct Reading {
   SdlHostOptions& settings;
   std::vector<std::string> ignored;
   bool hasX = false, hasY = false;
+  bool classic = false;
 };
 
 // One setting: true when it is known, whatever its value; a bad value is noted.
@@ -246,6 +247,14 @@ bool readSetting(Reading& reading, std::string_view section, std::string_view na
   } else if (section == "pause") {
     if (name != "on_focus_loss") return false;
     truth(settings.pauseOnFocusLoss);
+  } else if (section == "comforts") {
+    if (name == "classic") {
+      truth(reading.classic);
+    } else if (const auto field = platform::comfortNamed(name)) {
+      truth(settings.comforts.*(*field));
+    } else {
+      return false;
+    }
   } else if (section == "keys") {
     const GameKey* key = nullptr;
     for (const GameKey& candidate : GAME_KEYS) {
@@ -329,6 +338,12 @@ const Owned OWNED[] = {
     {"sound", "mute", [](const SdlHostOptions& s) { return truthText(s.mute); }},
     {"pause", "on_focus_loss",
      [](const SdlHostOptions& s) { return truthText(s.pauseOnFocusLoss); }},
+    {"comforts", "fresh_name",
+     [](const SdlHostOptions& s) { return truthText(s.comforts.freshName); }},
+    {"comforts", "game_over",
+     [](const SdlHostOptions& s) { return truthText(s.comforts.gameOverCard); }},
+    {"comforts", "arrow_keys",
+     [](const SdlHostOptions& s) { return truthText(s.comforts.arrowKeys); }},
     {"keys", "4", keysOfGameKey<0>},
     {"keys", "5", keysOfGameKey<1>},
     {"keys", "6", keysOfGameKey<2>},
@@ -479,6 +494,8 @@ std::vector<std::string> parseSettings(const std::string& text, SdlHostOptions& 
                                 platform::shown(line.name) + " ignored, not a setting of the game");
     }
   }
+  // Classic wins over every comfort, wherever the file says it.
+  if (reading.classic) settings.comforts = platform::CLASSIC;
   return reading.ignored;
 }
 
@@ -502,6 +519,14 @@ std::string settingsText(const SdlHostOptions& settings) {
        << "calm_flashes = " << truth(settings.look.calmFlashes) << '\n'
        << "\n[sound]\nvolume = " << settings.volume << "\nmute = " << truth(settings.mute) << '\n'
        << "\n[pause]\non_focus_loss = " << truth(settings.pauseOnFocusLoss) << '\n'
+       << "\n[comforts]\n"
+          "# What the window adds to the DOS game: the name prompt takes only what is\n"
+          "# typed at it, a game-over card with the table, the arrow keys as the game's\n"
+          "# keys. classic = true turns them all off, as --classic does for one run.\n"
+          "classic = false\n"
+       << "fresh_name = " << truth(settings.comforts.freshName) << '\n'
+       << "game_over = " << truth(settings.comforts.gameOverCard) << '\n'
+       << "arrow_keys = " << truth(settings.comforts.arrowKeys) << '\n'
        << "\n[keys]\n"
           "# Extra keys for the game's keys 4, 5, 6, space, enter and esc, by SDL key\n"
           "# name, separated by commas; for example: 4 = Left, Keypad 4\n";

@@ -63,6 +63,14 @@ std::int32_t HostCore::clockHundredths() {
   return hundredthsOfDay(localMicroseconds());
 }
 
+// A fresh name: what was typed before the prompt, and the repeat of a key
+// still held from the game, is no part of it.
+void HostCore::lineEntry(bool waiting) {
+  if (!waiting || !comforts_.freshName) return;
+  keys_.clear();
+  typematic_.stop();
+}
+
 KeyPress::Kind HostCore::keyDown(const KeyDown& key) {
   if (key.desktopRepeat) {
     dropText_ = true;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/comforts.h"
 #include "platform/frame_presenter.h"
 #include "platform/idle_policy.h"
 #include "platform/keybuffer.h"
@@ -57,6 +58,11 @@ class HostCore : public Host {
   void idle() override;
   KeyBuffer& keys() override { return keys_; }
   std::int32_t clockHundredths() override;
+  void lineEntry(bool waiting) override;
+
+  // The comforts of this host; none until it is told.
+  void useComforts(const Comforts& comforts) { comforts_ = comforts; }
+  const Comforts& comforts() const { return comforts_; }
 
   // Events. A key press gives its kind: the adapter carries out the host keys
   // that are its own (full screen, screenshot). Ctrl-Break, like the PC's
@@ -192,6 +198,7 @@ class HostCore : public Host {
   bool picking_ = false;           // a name begun in the picker, while lineEntry_ is unknown
   NamePicker picker_;
   bool arrowKeys_ = false;
+  Comforts comforts_;
 };
 
 }  // namespace platform

@@ -74,6 +74,13 @@ class Host {
 
   // The display's refresh rate: a held frame stays one period of it.
   virtual int refreshHz() { return DISPLAY_REFRESH_HZ; }
+
+  // The game's line entry starts to wait for a line (true), or has its line or
+  // was broken off (false). The exact game takes no notice; a host with the
+  // comforts acts on it (a fresh name drops the keys typed before). It must
+  // neither poll nor take anything from outside, so that a run goes the same
+  // whatever the host does with it.
+  virtual void lineEntry(bool waiting) { static_cast<void>(waiting); }
 };
 
 // The host of this run; set once by main (or by a test fixture) before anything

@@ -22,6 +22,8 @@ class Typematic {
   void deliver(Keystroke stroke);
   // A key went up; only the held key's release stops the repeat.
   void release(int key);
+  // The held key repeats no more, until a key is pressed again.
+  void stop() { key_.reset(); }
 
   // The number of repeats that fell due by now since the last call.
   std::uint64_t due(std::uint64_t now);

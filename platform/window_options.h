@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/colours.h"
+#include "platform/comforts.h"
 #include "platform/frame_layout.h"
 #include "platform/keybuffer.h"
 #include "platform/sound/gain.h"
@@ -53,11 +54,12 @@ struct SdlHostOptions {
   bool mute = false;
   Renderer renderer = Renderer::AUTO;
   // Kept between runs in the settings file, with the volume and mute above.
-  WindowPlace place;             // its fullscreen is ignored here: `fullscreen` says
-  bool pauseOnFocusLoss = true;  // losing the focus or being minimised pauses
-  FrameShape shape;              // square pixels, whole factors only
-  ColourLook look;               // the block cells' colours and marks
-  std::vector<KeyBinding> keys;  // extra keys; none, so the game's keys are the PC's
+  WindowPlace place;                    // its fullscreen is ignored here: `fullscreen` says
+  bool pauseOnFocusLoss = true;         // losing the focus or being minimised pauses
+  FrameShape shape;                     // square pixels, whole factors only
+  ColourLook look;                      // the block cells' colours and marks
+  std::vector<KeyBinding> keys;         // extra keys; none, so the game's keys are the PC's
+  Comforts comforts = PLAYER_COMFORTS;  // all off with --classic
   // Told once, when the window closes, how it ends.
   std::function<void(const WindowEnd&)> closing;
   std::string iconFile;  // a PNG for the window's icon; none if empty or unreadable

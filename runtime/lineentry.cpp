@@ -315,9 +315,19 @@ bool takeItem(const Text& line, Text& item) {
   return at == line.size();
 }
 
+// Tells the host while the line entry waits for its line, however it ends.
+class WaitingForLine {
+ public:
+  WaitingForLine() { platform::host().lineEntry(true); }
+  ~WaitingForLine() { platform::host().lineEntry(false); }
+  WaitingForLine(const WaitingForLine&) = delete;
+  WaitingForLine& operator=(const WaitingForLine&) = delete;
+};
+
 }  // namespace
 
 Text inputLine() {
+  const WaitingForLine waiting;
   Text item;
   while (!takeItem(editLine(), item)) {
     newLine();

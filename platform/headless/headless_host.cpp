@@ -10,7 +10,9 @@
 namespace platform {
 
 HeadlessHost::HeadlessHost(Script script, const ColourLook& look)
-    : VirtualHost(script.startSeconds), script_(std::move(script)), look_(look) {}
+    : VirtualHost(script.startSeconds), script_(std::move(script)), look_(look) {
+  useComforts(script_.comforts);
+}
 
 void HeadlessHost::timeMoved() {
   while (!quitRequested() && next_ < script_.commands.size() &&

@@ -207,6 +207,20 @@ Result<Script> parseScript(std::string_view text, std::int64_t limitSeconds) {
         if (anyCommand) throw LineError("'clock' must come before every other command");
         expectArguments(tokens, 1, "clock SECONDS");
         script.startSeconds = parseSeconds(tokens[1], SECONDS_PER_DAY);
+      } else if (command.text == "comfort") {
+        // A comfort is on from the start or not at all, as the header of a
+        // recording of the run says.
+        if (now != 0) throw LineError("'comfort' must come before the first wait");
+        expectArguments(tokens, 1, "comfort NAME");
+        const auto field = tokens[1].quoted ? std::nullopt : comfortNamed(tokens[1].text);
+        if (!field) {
+          std::string names;
+          for (const NamedComfort& named : COMFORT_NAMES) {
+            names += (names.empty() ? "" : ", ") + std::string(named.name);
+          }
+          throw LineError("unknown comfort '" + shown(tokens[1].text) + "' (" + names + ")");
+        }
+        script.comforts.*(*field) = true;
       } else if (command.text == "wait") {
         expectArguments(tokens, 1, "wait SECONDS");
         const auto limit = static_cast<double>(limitSeconds);
@@ -246,7 +260,8 @@ Result<Script> parseScript(std::string_view text, std::int64_t limitSeconds) {
       } else {
         throw LineError("unknown command '" + shown(command.text) + "'");
       }
-      anyCommand = true;
+      // A comfort says what the run is, as the clock does.
+      anyCommand = anyCommand || command.text != "comfort";
     } catch (const LineError& error) {
       return failureOf(error.message, lineNumber);
     }

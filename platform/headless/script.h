@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/comforts.h"
 #include "platform/headless/virtual_host.h"
 #include "platform/keybuffer.h"
 #include "platform/result.h"
@@ -32,6 +33,7 @@ struct ScriptCommand {
 
 struct Script {
   double startSeconds = DEFAULT_START_SECONDS;  // time of day at start
+  Comforts comforts;                            // none unless the script asks
   std::vector<ScriptCommand> commands;          // in order of time
   std::int64_t endMicroseconds = 0;             // the time after the last wait
 };

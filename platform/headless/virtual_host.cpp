@@ -66,4 +66,9 @@ void VirtualHost::advance(std::int64_t microseconds) {
   timeMoved();
 }
 
+void VirtualHost::lineEntry(bool waiting) {
+  lineEntryWaiting_ = waiting;
+  if (waiting && comforts_.freshName) keys_.clear();
+}
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/comforts.h"
 #include "platform/idle_policy.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
@@ -36,6 +37,15 @@ class VirtualHost : public Host, public ToneDevice {
   bool consoleRedirected() override { return true; }
   ToneDevice& tones() override { return *this; }
   void restoreDisplay() override { displayRestored_ = true; }
+  // With a fresh name, the keys in the buffer when the line entry starts to
+  // wait are dropped.
+  void lineEntry(bool waiting) override;
+
+  // The comforts of the run; none unless told.
+  void useComforts(const Comforts& comforts) { comforts_ = comforts; }
+  const Comforts& comforts() const { return comforts_; }
+  // Whether the game's line entry is waiting for a line.
+  bool lineEntryWaiting() const { return lineEntryWaiting_; }
 
   // One thread: the tick handler runs inside poll() and holdFrame().
   void lock() override {}
@@ -81,6 +91,8 @@ class VirtualHost : public Host, public ToneDevice {
   const std::uint8_t* pixels_ = nullptr;
   const Palette* palette_ = nullptr;
   IdleWatch idleWatch_;
+  Comforts comforts_;
+  bool lineEntryWaiting_ = false;
 };
 
 }  // namespace platform

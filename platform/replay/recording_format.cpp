@@ -27,6 +27,10 @@ constexpr std::uint64_t SMALL_REPEAT_LIMIT = 128;
 // claims more is damaged.
 constexpr std::uint64_t MAX_SAME = 1u << 20;
 
+// The header's last byte, when a comfort was on: one bit for each.
+constexpr std::uint8_t FRESH_NAME_BIT = 1, GAME_OVER_CARD_BIT = 2, ARROW_KEYS_BIT = 4;
+constexpr std::uint8_t COMFORT_BITS = FRESH_NAME_BIT | GAME_OVER_CARD_BIT | ARROW_KEYS_BIT;
+
 constexpr std::size_t BLOCK_HEAD_BYTES = 7;
 constexpr std::size_t CRC_BYTES = 4;
 
@@ -302,6 +306,12 @@ std::string RecordingWriter::start(const RecordingHeader& header) {
   putText(payload, header.programVersion);
   putVarint(payload, static_cast<std::uint64_t>(header.refreshHz));
   putFiles(payload, header.files);
+  if (header.comforts != CLASSIC) {
+    const Comforts& c = header.comforts;
+    payload += static_cast<char>((c.freshName ? FRESH_NAME_BIT : 0) |
+                                 (c.gameOverCard ? GAME_OVER_CARD_BIT : 0) |
+                                 (c.arrowKeys ? ARROW_KEYS_BIT : 0));
+  }
   std::string out(MAGIC);
   putInteger(out, FORMAT_VERSION, 2);
   return out + block('H', payload);
@@ -421,7 +431,14 @@ Result<Recording> readRecording(std::string_view bytes, std::string_view program
       recording.header.programVersion = payload.text();
       recording.header.refreshHz = static_cast<int>(payload.varint());
       recording.header.files = payload.files();
-      whole = kind == 'H' && !payload.failed() && payload.done();
+      bool knownComforts = true;
+      if (!payload.failed() && !payload.done()) {
+        const std::uint8_t bits = payload.byte();
+        knownComforts = (bits & ~COMFORT_BITS) == 0 && bits != 0;
+        recording.header.comforts = {(bits & FRESH_NAME_BIT) != 0, (bits & GAME_OVER_CARD_BIT) != 0,
+                                     (bits & ARROW_KEYS_BIT) != 0};
+      }
+      whole = kind == 'H' && !payload.failed() && payload.done() && knownComforts;
       headerRead = whole;
       if (whole && recording.header.programVersion != programVersion) {
         return failureOf("recorded by kelmoran " + recording.header.programVersion +

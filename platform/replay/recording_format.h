@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/comforts.h"
 #include "platform/keybuffer.h"
 #include "platform/platform.h"
 #include "platform/result.h"
@@ -68,6 +69,10 @@ struct RecordingHeader {
   std::string programVersion;
   int refreshHz = DISPLAY_REFRESH_HZ;
   std::vector<DataFile> files;  // as the program found them at its start
+  // The comforts of the run: a fresh name changes which keys the program
+  // takes, so a replay keeps the ones it was recorded with. A header without
+  // any says the exact game, and is written as before there were any.
+  Comforts comforts;
 };
 
 struct RecordingEnd {

@@ -42,7 +42,7 @@ std::vector<DataFile> readDataFiles(const std::vector<std::string>& names) {
 
 RecordingHost::RecordingHost(Host& inner, const RecordingHeader& header,
                              std::vector<std::string> filesLeft, int fd)
-    : inner_(inner), filesLeft_(std::move(filesLeft)), fd_(fd) {
+    : inner_(inner), comforts_(header.comforts), filesLeft_(std::move(filesLeft)), fd_(fd) {
   activeRecorder = this;
   write(writer_.start(header));
 }
@@ -107,6 +107,11 @@ void RecordingHost::poll() {
     taken = true;
   }
   if (taken) flush();
+}
+
+void RecordingHost::lineEntry(bool waiting) {
+  inner_.lineEntry(waiting);
+  if (waiting && comforts_.freshName) keys_.clear();
 }
 
 std::int32_t RecordingHost::clockHundredths() {

@@ -54,6 +54,9 @@ class RecordingHost final : public Host, public ToneDevice {
   ToneDevice& tones() override { return *this; }
   void restoreDisplay() override { inner_.restoreDisplay(); }
   int refreshHz() override { return inner_.refreshHz(); }
+  // Passed on; with a fresh name in the header, the keys that the program has
+  // not taken are dropped here too, where it takes them.
+  void lineEntry(bool waiting) override;
 
   void lock() override;
   void unlock() override { inner_.tones().unlock(); }
@@ -73,6 +76,7 @@ class RecordingHost final : public Host, public ToneDevice {
   RecordingEnd endNow() const;
 
   Host& inner_;
+  Comforts comforts_;
   RecordingWriter writer_;
   std::vector<std::string> filesLeft_;
   int fd_;

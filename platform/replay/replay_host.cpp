@@ -170,6 +170,11 @@ void ReplayHost::poll() {
   }
 }
 
+void ReplayHost::lineEntry(bool waiting) {
+  inner_.lineEntry(waiting);
+  if (waiting && recording_.header.comforts.freshName) keys_.clear();
+}
+
 void ReplayHost::idle() {
   if (pacing()) inner_.idle();
 }

@@ -48,6 +48,9 @@ class ReplayHost final : public Host, public ToneDevice {
   ToneDevice& tones() override { return *this; }
   void restoreDisplay() override { inner_.restoreDisplay(); }
   int refreshHz() override { return recording_.header.refreshHz; }
+  // Passed on; with a fresh name in the recording's header, the keys that the
+  // program has not taken are dropped, as they were when it was recorded.
+  void lineEntry(bool waiting) override;
 
   void lock() override;
   void unlock() override { inner_.tones().unlock(); }

@@ -72,7 +72,9 @@ class SdlHost final : public HostCore {
   explicit SdlHost(const SdlHostOptions& options)
       : HostCore({options.volume, options.mute}, options.pauseOnFocusLoss, options.shape,
                  options.look),
-        look_(options.look) {}
+        look_(options.look) {
+    useComforts(options.comforts);
+  }
   ~SdlHost() override;
   // Opens the window, its picture and the speaker.
   Result<void> open(const SdlHostOptions& options);

@@ -270,8 +270,9 @@ class WebHost final : public HostCore, public ToneDevice {
 
 }  // namespace
 
-std::unique_ptr<Host> openWebHost(const ColourLook& look) {
+std::unique_ptr<Host> openWebHost(const ColourLook& look, const Comforts& comforts) {
   auto host = std::make_unique<WebHost>(look);
+  host->useComforts(comforts);
   theHost = host.get();
   return host;
 }

@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "platform/colours.h"
+#include "platform/comforts.h"
 #include "platform/platform.h"
 
 namespace platform {
 
 // look: the block cells' colours and marks, until the page changes them.
-std::unique_ptr<Host> openWebHost(const ColourLook& look);
+std::unique_ptr<Host> openWebHost(const ColourLook& look, const Comforts& comforts);
 
 }  // namespace platform

@@ -44,6 +44,7 @@ class YieldingHost final : public Host {
   ToneDevice& tones() override { return inner_.tones(); }
   void restoreDisplay() override { inner_.restoreDisplay(); }
   int refreshHz() override { return inner_.refreshHz(); }
+  void lineEntry(bool waiting) override { inner_.lineEntry(waiting); }
 
  private:
   void yieldNowAndThen() {

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "record/board.h"
 #include "platform/headless/virtual_host.h"
 #include "platform/replay/recording_host.h"
+#include "record/board.h"
 #include "scores/highscores.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -123,7 +123,7 @@ TEST_F(BestGamesTest, TheRecordingsFollowEveryChangeOnce) {
       {"another program's game heads it while this one waits",
        [this] {
          platform::VirtualHost inner;
-         platform::replay::RecordingHost recorder(inner, {"1.0.0", 60, {}}, {"hi.dat"}, -1);
+         platform::replay::RecordingHost recorder(inner, {"1.0.0", 60, {}, {}}, {"hi.dat"}, -1);
          BestGames games(recorder);
          recorder.onPoll([&games] { games.poll(); });
          recorder.poll();

@@ -445,4 +445,71 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileAndTheCloseSavesWhatThePlayer
             "square 0\nscale 3\ncolours tritan\ncalm 0\nkeys\n");
 }
 
+// The comforts: each its own setting, all on without any, all off with
+// classic wherever the file says it.
+struct ComfortsCase {
+  const char* name;
+  std::string section;  // the lines of [comforts]
+  platform::Comforts comforts;
+  std::vector<std::string> ignored;
+};
+
+class SettingsComfortsTest : public SettingsTest,
+                             public ::testing::WithParamInterface<ComfortsCase> {};
+
+TEST_P(SettingsComfortsTest, AreReadAndKeptAsTheFileSays) {
+  const std::string text = "[sound]\nvolume = 20\n[comforts]\n" + GetParam().section;
+  writeFile(file, text);
+  std::string err;
+  const SdlHostOptions loaded = load(err);
+  EXPECT_EQ(loaded.comforts, GetParam().comforts);
+  EXPECT_EQ(err, said(GetParam().ignored));
+  // A close changes nothing of them, classic included.
+  const char* argv[] = {"kelmoran"};
+  const SdlHostOptions window = windowOptions(1, argv, file);
+  EXPECT_EQ(window.comforts, GetParam().comforts);
+  window.closing({{false, 0, 0, 0, 0, false}, false, 40, false});
+  const std::string saved = readFile(file);
+  EXPECT_NE(saved.find("[comforts]\n" + GetParam().section), std::string::npos) << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsComfortsTest,
+    ::testing::Values(ComfortsCase{"None", "", platform::PLAYER_COMFORTS, {}},
+                      ComfortsCase{"Classic", "classic = true\n", platform::CLASSIC, {}},
+                      ComfortsCase{"ClassicWinsWhereverItIs",
+                                   "arrow_keys = true\nclassic = true\nfresh_name = true\n",
+                                   platform::CLASSIC,
+                                   {}},
+                      ComfortsCase{"OneOff", "game_over = false\n", {true, false, true}, {}},
+                      ComfortsCase{"NotClassic",
+                                   "classic = false\nfresh_name = false\narrow_keys = false\n",
+                                   {false, true, false},
+                                   {}},
+                      ComfortsCase{"Wrong",
+                                   "fresh_name = maybe\nsnooze = true\nclassic = 1\n",
+                                   platform::PLAYER_COMFORTS,
+                                   {"[comforts] fresh_name = 'maybe' ignored, not true or false",
+                                    "[comforts] snooze ignored, not a setting of the game",
+                                    "[comforts] classic = '1' ignored, not true or false"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, ClassicOnTheCommandLineIsThisRunsAndAFreshFileStatesTheComforts) {
+  std::string err;
+  SdlHostOptions settings;
+  settings.comforts = {false, true, false};
+  EXPECT_TRUE(saveSettings(file, settings));
+  EXPECT_EQ(load(err).comforts, settings.comforts);
+  const std::string written = readFile(file);
+  EXPECT_NE(written.find("classic = false\nfresh_name = false\ngame_over = true\n"
+                         "arrow_keys = false\n"),
+            std::string::npos)
+      << written;
+  const char* argv[] = {"kelmoran", "--classic"};
+  const SdlHostOptions window = windowOptions(2, argv, file);
+  EXPECT_EQ(window.comforts, platform::CLASSIC);
+  window.closing({{false, 0, 0, 0, 0, false}, false, 40, false});
+  EXPECT_EQ(load(err).comforts, settings.comforts);
+}
+
 }  // namespace

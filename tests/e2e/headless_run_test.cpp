@@ -131,6 +131,49 @@ TEST_F(ProgramTest, AGameWithAQualifyingScoreRewritesTheTable) {
   EXPECT_EQ(readFile(dir / "hi.dat"), expected);
 }
 
+// Each comfort on and off through the headless host: the exact game unless
+// the script asks, --classic over the script, and a recording of the run that
+// replays as it went (the recording states the comforts).
+struct ComfortCase {
+  const char* name;
+  std::string comforts;            // the script's comfort lines
+  std::vector<std::string> extra;  // more of the command line
+  std::string name20;              // the new entry's name in hi.dat
+};
+
+class ComfortTest : public ProgramTest, public ::testing::WithParamInterface<ComfortCase> {};
+
+TEST_P(ComfortTest, TheNameIsWhatTheComfortsMakeIt) {
+  std::string table;
+  for (int i = 0; i < 10; ++i) table += "Nobody              1 -0001\r\n";
+  writeFile(dir / "hi.dat", table);
+  // "44" typed as the game ends, before the name prompt appears.
+  writeFile(dir / "script.txt", GetParam().comforts +
+                                    "wait 0.1\nkey \" \"\nwait 3\nkey esc\ntype \"44\"\nwait 3\n"
+                                    "type \"Tester\"\nkey enter\nwait 3\nkey esc\nwait 10\n");
+  std::vector<std::string> arguments{"--headless", "--script", "script.txt", "--record", "r.kmr"};
+  arguments.insert(arguments.end(), GetParam().extra.begin(), GetParam().extra.end());
+  const Outcome done = run(arguments);
+  EXPECT_EQ(done.status, 0) << done.err;
+  const std::string expected = GetParam().name20 + "1 00000\r\n" + table.substr(0, 9 * 29);
+  EXPECT_EQ(readFile(dir / "hi.dat"), expected);
+  writeFile(dir / "hi.dat", table);
+  const Outcome replayed = run({"--headless", "--replay", "r.kmr"});
+  EXPECT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(replayed.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comforts, ComfortTest,
+    ::testing::Values(
+        ComfortCase{"Classic", "", {}, "44Tester            "},
+        ComfortCase{"FreshName", "comfort fresh_name\n", {}, "Tester              "},
+        ComfortCase{
+            "OtherComforts", "comfort game_over\ncomfort arrow_keys\n", {}, "44Tester            "},
+        ComfortCase{
+            "ClassicOverTheScript", "comfort fresh_name\n", {"--classic"}, "44Tester            "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProgramTest, ScriptErrorsNameTheLineAndStopBeforeTheProgram) {
   const Outcome bad = play("wait 1\n# fine\nfoo 3\ndump x.bin\n");
   EXPECT_EQ(bad.status, 2);

@@ -20,8 +20,8 @@ using platform::Keystroke;
 using platform::Rect;
 namespace usage = platform::usage;
 
-constexpr int USAGE_A = 4, USAGE_J = 13, USAGE_M = 16, USAGE_MINUS = 45, USAGE_EQUAL = 46,
-              USAGE_LEFT_SHIFT = 225;
+constexpr int USAGE_A = 4, USAGE_B = 5, USAGE_J = 13, USAGE_M = 16, USAGE_MINUS = 45,
+              USAGE_EQUAL = 46, USAGE_LEFT_SHIFT = 225;
 constexpr std::int64_t PAUSE_WAIT = 100000;
 constexpr Keystroke A{'a', 30}, ESC{27, 1}, EIGHT{'8', 72}, LEFT{0, 75};
 
@@ -561,6 +561,34 @@ TEST(HostCoreTest, TheHeldKeyRepeatsAtThePollsButCtrlBreakNever) {
   breaking.now += 2000000;
   breaking.poll();
   EXPECT_EQ(drain(breaking.keys()), std::vector<Keystroke>{platform::CTRL_BREAK});
+}
+
+// A fresh name: when the line entry starts to wait, the keys typed before it
+// are gone, and a key still held from the game repeats no more into the
+// name; the next key pressed is typed and repeats as ever. Without the
+// comfort the buffer and the repeat go on.
+TEST(HostCoreTest, AFreshNameDropsTheKeysAndTheRepeatBeforeThePrompt) {
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh);
+    FakeHost host;
+    host.useComforts({fresh, false, false});
+    const std::uint64_t pressed = host.now;
+    for (const Event& event : letter(USAGE_A, 'a')) event(host);
+    host.now = pressed + 600000;
+    host.poll();
+    ASSERT_EQ(host.keys().size(), 3);
+    host.lineEntry(true);
+    EXPECT_EQ(host.keys().size(), fresh ? 0 : 3);
+    host.now += 1000000;
+    host.poll();
+    EXPECT_EQ(host.keys().size(), fresh ? 0 : 3 + 10);
+    host.keys().clear();
+    for (const Event& event : letter(USAGE_B, 'b')) event(host);
+    host.now += 500000;
+    host.poll();
+    EXPECT_EQ(drain(host.keys()), (std::vector<Keystroke>{{'b', 0x30}, {'b', 0x30}}));
+    host.lineEntry(false);
+  }
 }
 
 TEST(HostCoreTest, APollHoldsThePauseWithTheSoundStillUntilAKey) {

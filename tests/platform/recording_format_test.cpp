@@ -29,7 +29,10 @@ Event key(char character, std::uint32_t hash) {
 }
 
 RecordingHeader header() {
-  return {VERSION, 75, {{"klmoran.bin", std::string(3000, 'p')}, {"hi.dat", std::nullopt}}};
+  return {VERSION,
+          75,
+          {{"klmoran.bin", std::string(3000, 'p')}, {"hi.dat", std::nullopt}},
+          platform::CLASSIC};
 }
 
 // Events, with a flush of the file after the events at these positions.
@@ -240,6 +243,48 @@ std::string same(std::uint64_t count) {
 }
 std::string repeat(std::uint64_t count) {
   return "\x47" + varint(count);
+}
+
+// The comforts a run had come back from its header; the exact game's header
+// is the one written before comforts were stated, so that every recording
+// made without them reads, and is written, byte for byte as it was.
+TEST(RecordingFile, TheHeaderStatesTheComforts) {
+  RecordingHeader classic = header();
+  const std::string classicFile = RecordingWriter().start(classic);
+  for (int bits = 0; bits < 8; ++bits) {
+    SCOPED_TRACE(bits);
+    RecordingHeader stated = header();
+    stated.comforts = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+    RecordingWriter writer;
+    std::string file = writer.start(stated);
+    EXPECT_EQ(file.size(), classicFile.size() + (bits == 0 ? 0 : 1));
+    file += writer.finish({});
+    const auto read = platform::replay::readRecording(file, VERSION);
+    ASSERT_TRUE(read) << read.failure().message;
+    EXPECT_EQ(read->header.comforts, stated.comforts);
+    EXPECT_EQ(read->header.files, header().files);
+  }
+  // The exact game's header ends with its last file, a missing "hi.dat".
+  EXPECT_EQ(classicFile.substr(classicFile.size() - 11, 7), std::string("hi.dat\0", 7));
+}
+
+// A comforts byte that no writer makes (none set, or one beyond those known)
+// is damage, with every check of the file right.
+TEST(RecordingFile, AnUnknownComfortIsDamage) {
+  for (const std::uint8_t bits : {std::uint8_t{0}, std::uint8_t{8}, std::uint8_t{0x81}}) {
+    SCOPED_TRACE(bits);
+    RecordingHeader stated = header();
+    stated.comforts = platform::PLAYER_COMFORTS;
+    std::string file = RecordingWriter().start(stated);
+    file[file.size() - 5] = static_cast<char>(bits);
+    const std::uint32_t crc =
+        platform::replay::crc32(std::string_view(file).substr(10, file.size() - 14));
+    for (int i = 0; i < 4; ++i)
+      file[file.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+    const auto read = platform::replay::readRecording(file, VERSION);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.failure().message, "damaged at byte 10");
+  }
 }
 
 TEST(RecordingFile, AFileBeyondTheLimitsIsRefusedBeforeItTakesTheirRoom) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/headless/virtual_host.h"
+#include "platform/replay/recording_host.h"
 #include "support/child.h"
 
 namespace {
@@ -50,6 +51,52 @@ TEST(PacedReplay, AClockSetBackPassesAtOnce) {
     });
     EXPECT_EQ(readings,
               "720000 " + std::to_string(c.reading) + " " + std::to_string(c.reading + 5) + " ");
+  }
+}
+
+// The line entry's door passes through both hosts, and a fresh name drops
+// the keys that the program has not taken, in the recording as in its replay,
+// as the header of the recording says: so a replay takes the keys it took.
+TEST(LineEntryDoor, AFreshNameDropsTheSameKeysRecordedAndReplayed) {
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh);
+    const platform::Comforts comforts{fresh, false, false};
+    platform::VirtualHost inner;
+    inner.useComforts(comforts);
+    std::uint8_t frame[platform::FRAME_BYTES] = {};
+    const platform::Palette palette{};
+    std::string file;
+    std::string takenRecorded;
+    {
+      platform::replay::RecordingHost recorder(inner, {"1", 60, {}, comforts}, {}, -1);
+      recorder.attachFrame(frame, &palette);
+      inner.keys().push({'4', 0});
+      recorder.poll();
+      inner.keys().push({'6', 0});  // not yet taken by the recorder's poll
+      recorder.lineEntry(true);
+      EXPECT_TRUE(inner.lineEntryWaiting());
+      inner.keys().push({'A', 0});
+      recorder.poll();
+      recorder.lineEntry(false);
+      EXPECT_FALSE(inner.lineEntryWaiting());
+      for (platform::Keystroke key; recorder.keys().pop(key);) takenRecorded += char(key.character);
+      file = recorder.snapshot(0);
+    }
+    EXPECT_EQ(takenRecorded, fresh ? "A" : "46A");
+    const auto recording = platform::replay::readRecording(file, "1");
+    ASSERT_TRUE(recording) << recording.failure().message;
+    EXPECT_EQ(recording->header.comforts, comforts);
+    platform::VirtualHost viewer;
+    platform::replay::ReplayHost replay(viewer, *recording, false);
+    replay.attachFrame(frame, &palette);
+    replay.poll();
+    replay.lineEntry(true);
+    EXPECT_TRUE(viewer.lineEntryWaiting());
+    replay.poll();
+    replay.lineEntry(false);
+    std::string takenReplayed;
+    for (platform::Keystroke key; replay.keys().pop(key);) takenReplayed += char(key.character);
+    EXPECT_EQ(takenReplayed, takenRecorded);
   }
 }
 

@@ -87,6 +87,16 @@ TEST(ScriptTest, AScriptMayRunThirtyDays) {
   EXPECT_EQ(parsed("wait 2591999.5\nwait 0.5\n").endMicroseconds, 2592000000000);
 }
 
+// A comfort is the run's from its start, on only where the script asks.
+TEST(ScriptTest, ComfortsAreOffUnlessAsked) {
+  EXPECT_EQ(parseScript("wait 1\n")->comforts, platform::CLASSIC);
+  const auto script = parseScript("comfort arrow_keys\nclock 5\ncomfort fresh_name\nwait 1\n");
+  ASSERT_TRUE(script) << script.failure().message;
+  EXPECT_EQ(script->comforts, (platform::Comforts{true, false, true}));
+  EXPECT_EQ(script->startSeconds, 5.0);
+  EXPECT_TRUE(script->commands.empty());
+}
+
 TEST(ScriptTest, ClockSetsTheTimeOfDayAtStart) {
   EXPECT_EQ(parsed("clock 86399.99\nwait 1\n").startSeconds, 86399.99);
   EXPECT_EQ(parsed("# first\n\nclock 0\n").startSeconds, 0.0);
@@ -120,6 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"wait 1\n\nfoo\n", 3, "unknown command 'foo'"},
         ErrorCase{"\"wait\" 1\n", 1, "unknown command '\"wait\"'"},
         ErrorCase{"wait 1\nclock 5\n", 2, "'clock' must come before every other command"},
+        ErrorCase{"wait 0.001\ncomfort game_over\n", 2,
+                  "'comfort' must come before the first wait"},
+        ErrorCase{"comfort snooze\n", 1,
+                  "unknown comfort 'snooze' (fresh_name, game_over, arrow_keys)"},
+        ErrorCase{"comfort \"game_over\"\n", 1,
+                  "unknown comfort 'game_over' (fresh_name, game_over, arrow_keys)"},
+        ErrorCase{"comfort\n", 1, "expected 'comfort NAME'"},
         ErrorCase{"clock 5\nclock 6\n", 2, "'clock' must come before every other command"},
         ErrorCase{"clock 86400\n", 1, "bad number of seconds '86400'"},
         ErrorCase{"wait -1\n", 1, "bad number of seconds '-1'"},

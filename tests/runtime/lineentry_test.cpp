@@ -240,4 +240,44 @@ TEST_F(LineEntryTest, BreakDiscardsWaitingKeys) {
   EXPECT_TRUE(host.keys().empty());
 }
 
+// The host is told while the entry waits, and a fresh name drops what was
+// typed before it started: keys already in the buffer, not those typed while
+// it waits, even across a line that it asks again for.
+struct FreshNameCase {
+  const char* name;
+  bool freshName;
+  std::string before;  // in the buffer when the entry starts
+  std::string typedLater;
+  std::string result;
+};
+
+class FreshNameTest : public LineEntryTest, public ::testing::WithParamInterface<FreshNameCase> {};
+
+TEST_P(FreshNameTest, TakesWhatIsTypedAtThePrompt) {
+  host.useComforts({GetParam().freshName, false, false});
+  for (const Keystroke& k : typed(GetParam().before)) host.keys().push(k);
+  bool waitedTold = false;
+  host.onTimeMoved = [&] { waitedTold = waitedTold || host.lineEntryWaiting(); };
+  typeLater(typed(GetParam().typedLater));
+  EXPECT_EQ(inputLine(), GetParam().result);
+  EXPECT_TRUE(waitedTold);
+  EXPECT_FALSE(host.lineEntryWaiting());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comfort, FreshNameTest,
+    ::testing::Values(FreshNameCase{"ClassicKeepsEarlyKeys", false, "446", "Ann\r", "446Ann"},
+                      FreshNameCase{"FreshDropsEarlyKeys", true, "446", "Ann\r", "Ann"},
+                      FreshNameCase{"FreshDropsAnEarlyEnter", true, "4\r", "Bo\r", "Bo"},
+                      FreshNameCase{"FreshKeepsKeysOfARedo", true, "6", "a,b\rCid\r", "Cid"},
+                      FreshNameCase{"ClassicRedo", false, "6", "a,b\rCid\r", "Cid"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LineEntryTest, ABreakEndsTheWaitForTheHost) {
+  host.useComforts({true, false, false});
+  typeLater(typed("ab") + std::vector{CTRL_C});
+  EXPECT_TRUE(endsProgram([] { inputLine(); }));
+  EXPECT_FALSE(host.lineEntryWaiting());
+}
+
 }  // namespace

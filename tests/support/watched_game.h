@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "app/best_games.h"
-#include "record/board.h"
 #include "platform/headless/virtual_host.h"
 #include "platform/replay/recording_host.h"
+#include "record/board.h"
 
 // Starts a game, runs `writeTable` as the game ends (it writes hi.dat), and
 // ends the game.
@@ -20,7 +20,7 @@ inline void playWatchedGame(const std::function<void()>& writeTable) {
   const timespec past[2] = {{1, 0}, {1, 0}};
   utimensat(AT_FDCWD, "hi.dat", past, 0);
   platform::VirtualHost inner;
-  platform::replay::RecordingHost recorder(inner, {"1.0.0", 60, {}}, {"hi.dat"}, -1);
+  platform::replay::RecordingHost recorder(inner, {"1.0.0", 60, {}, {}}, {"hi.dat"}, -1);
   BestGames games(recorder);
   recorder.onPoll([&games] { games.poll(); });
   recorder.poll();
