@@ -1,10 +1,11 @@
 // UTF-8, the way Linux spells characters, decoded strictly: overlong forms,
-// surrogates and values past U+10FFFF are refused. Header only, so that the
+// surrogates and values past U+10FFFF are refused; and encoded. Header only, so that the
 // font tool reads a font's Unicode table as the program reads typed text.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,26 @@ inline std::optional<std::vector<char32_t>> decodeUtf8(std::string_view bytes) {
     result.push_back(*character);
   }
   return result;
+}
+
+// Appends the UTF-8 bytes of `character` (a Unicode scalar value) to `out`.
+inline void appendUtf8(std::string& out, char32_t character) {
+  const auto byte = [&](char32_t bits) { out += static_cast<char>(bits); };
+  if (character < 0x80) {
+    byte(character);
+  } else if (character < 0x800) {
+    byte(0xC0 | (character >> 6));
+    byte(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    byte(0xE0 | (character >> 12));
+    byte(0x80 | ((character >> 6) & 0x3F));
+    byte(0x80 | (character & 0x3F));
+  } else {
+    byte(0xF0 | (character >> 18));
+    byte(0x80 | ((character >> 12) & 0x3F));
+    byte(0x80 | ((character >> 6) & 0x3F));
+    byte(0x80 | (character & 0x3F));
+  }
 }
 
 }  // namespace pc
