@@ -23,6 +23,7 @@
 #include "platform/stop_signals.h"
 #include "runtime/rewrite.h"
 #include "runtime/screen.h"
+#include "scores/table_change.h"
 
 namespace {
 
@@ -272,4 +273,67 @@ int runReplay(const Options& options, OpenWindow openWindow) {
   }
   if (!verdict) return complain(verdict.failure().message);
   return 0;
+}
+
+namespace {
+
+// The number that a column of the table holds, when it holds only digits.
+std::optional<int> columnNumber(const std::string& line, std::size_t at, std::size_t width) {
+  if (line.size() < at + width) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = at; i < at + width; ++i) {
+    if (line[i] < '0' || line[i] > '9') return std::nullopt;
+    value = value * 10 + (line[i] - '0');
+  }
+  return value;
+}
+
+// The file's bytes among `files`, empty when it is not there.
+std::string bytesOf(const std::vector<DataFile>& files, const std::string& name) {
+  for (const DataFile& file : files) {
+    if (file.name == name && file.bytes) return *file.bytes;
+  }
+  return {};
+}
+
+}  // namespace
+
+platform::Result<ReplayedEntry> replayNewEntry(std::string_view bytes) {
+  const auto recording = platform::replay::readRecording(bytes, KELMORAN_VERSION);
+  if (!recording) return recording.failure();
+  if (const auto names = namesOnlyDataFiles(*recording); !names) return names.failure();
+  const std::string before = bytesOf(recording->header.files, HIGH_SCORE_FILE);
+  std::string after;
+  {
+    const ScratchDirectory scratch(recording->header.files);
+    if (!scratch.made())
+      return during("cannot make a directory for the replay", scratch.made().failure());
+    platform::VirtualHost virtualHost;
+    platform::replay::ReplayHost replay(virtualHost, *recording, false);
+    runOn(replay);
+    const std::vector<DataFile> left = platform::replay::readDataFiles(FILES_LEFT);
+    if (auto verdict = replay.verdict(left); !verdict) return verdict.failure();
+    after = bytesOf(left, HIGH_SCORE_FILE);
+  }
+  // The game's entry is the one line put in before the old ones, which each
+  // moved down a line; a table changed any other way holds no entry of a game.
+  const TableChange change = tableChange(before, after);
+  const auto noEntry = platform::failureOf("the recorded game makes no new entry in the table");
+  if (!change.inserted) return noEntry;
+  const std::string line = tableLines(after)[*change.inserted];
+  // The line's columns: the name, the level's first digit, a blank, the score,
+  // and the rest of a level of more digits (scores/highscores.cpp).
+  const auto first = columnNumber(line, NAME_WIDTH, 1);
+  const auto score = columnNumber(line, NAME_WIDTH + 2, SCORE_WIDTH);
+  std::size_t restWidth = 0;
+  while (NAME_WIDTH + 2 + SCORE_WIDTH + restWidth < line.size() &&
+         columnNumber(line, NAME_WIDTH + 2 + SCORE_WIDTH + restWidth, 1)) {
+    ++restWidth;
+  }
+  const auto rest = columnNumber(line, NAME_WIDTH + 2 + SCORE_WIDTH, restWidth);
+  if (!first || !score || *score == 0) return noEntry;
+  int level = *first;
+  for (std::size_t i = 0; i < restWidth; ++i) level *= 10;
+  if (restWidth > 0) level += *rest;
+  return ReplayedEntry{line.substr(0, NAME_WIDTH), *score, level, recording->header.programVersion};
 }
