@@ -92,9 +92,14 @@ expect_title() {
   fail "the title is '$(title)', not '$1'"
 }
 
+# The window's comforts change what keys do around a game's end; the tests of
+# the exact game turn them off, a test of a comfort empties this.
+game_options=(--classic)
+
 # Starts the program in the scratch directory: start_game [launcher...]
 start_game() {
   (cd "$scratch/run" && exec env "${game_env[@]}" "$@" "$BINARY" --renderer "$RENDERER" \
+    "${game_options[@]}" \
     >"$scratch/game-out.log" 2>"$scratch/game-err.log") &
   game_pid=$!
   find_window
