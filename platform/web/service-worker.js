@@ -7,6 +7,7 @@ const VERSION = "@KELMORAN_SITE_VERSION@";
 const CACHE = "kelmoran-" + VERSION;
 const PAGE = "./";
 const FILES = [PAGE, `kelmoran.js?v=${VERSION}`, `kelmoran.wasm?v=${VERSION}`,
+  `touch.js?v=${VERSION}`, `touch.css?v=${VERSION}`,
   "manifest.webmanifest", "favicon.svg", "icon.svg", "icon-48.png", "icon-128.png",
   "icon-256.png"];
 

@@ -4,7 +4,8 @@
 # names of the data files into the page.
 #   cmake -DWEB_DIR=... -DPROGRAM_DIR=... -DICON_DIR=... -DSITE=...
 #         -DPICTURE_FILE=... -DTABLE_FILE=... -P site.cmake
-set(STATIC_FILES ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${ICON_DIR}/icon.svg
+set(STATIC_FILES ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${WEB_DIR}/touch.js
+    ${WEB_DIR}/touch.css ${ICON_DIR}/icon.svg
     ${ICON_DIR}/icon-48.png ${ICON_DIR}/icon-128.png ${ICON_DIR}/icon-256.png
     ${PROGRAM_DIR}/kelmoran.js ${PROGRAM_DIR}/kelmoran.wasm)
 set(TEMPLATES ${WEB_DIR}/index.html ${WEB_DIR}/service-worker.js)

@@ -47,6 +47,7 @@ function(add_web_site program)
   set(SITE ${CMAKE_BINARY_DIR}/site)
   set(SITE_SOURCES ${WEB_DIR}/index.html ${WEB_DIR}/service-worker.js
       ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${WEB_DIR}/site.cmake
+      ${WEB_DIR}/touch.js ${WEB_DIR}/touch.css
       ${KELMORAN_DESKTOP_IMAGES}/icon.svg ${KELMORAN_DESKTOP_IMAGES}/icon-48.png
       ${KELMORAN_DESKTOP_IMAGES}/icon-128.png ${KELMORAN_DESKTOP_IMAGES}/icon-256.png)
   add_custom_command(

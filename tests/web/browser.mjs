@@ -7,8 +7,8 @@ import {tmpdir} from "node:os";
 import {extname, join, normalize} from "node:path";
 import puppeteer from "puppeteer-core";
 
-const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-               ".svg": "image/svg+xml", ".png": "image/png",
+const TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css",
+               ".wasm": "application/wasm", ".svg": "image/svg+xml", ".png": "image/png",
                ".webmanifest": "application/manifest+json"};
 const CHROMIUM = "/usr/lib/chromium/chromium";
 const FOR_A_YEAR = "public, max-age=31536000, immutable";

@@ -1,0 +1,142 @@
+"use strict";
+// The page's buttons for a touch screen, and the input seen last: the buttons
+// show after a touch and go at a key or a pad, and the footer speaks of what
+// the player has (html's data-input: keys, touch or pad). A button held is a
+// key held, so the host repeats it as it repeats a key. A name is typed with
+// the system's keyboard into a text field, whose text goes to the game's own
+// line entry key by key; Enter ends it.
+const touchControls = (() => {
+  const root = document.documentElement;
+  // Each button's game key, as the browser's key code and key.
+  const KEYS = {left: ["Digit4", "4"], right: ["Digit6", "6"], turn: ["Digit5", "5"],
+                drop: ["Space", " "], start: ["Pause", "Pause"], esc: ["Escape", "Escape"]};
+  // The buttons at each thumb: a name, what it shows, its size; a list is a row.
+  const LAYOUT = [["pad-left", [["esc", "Esc", "small"], [["left", "◀"], ["right", "▶"]]]],
+                  ["pad-right", [[["start", "Start / pause", "small"], ["name", "Name ⌨", "small"]],
+                                 [["turn", "⟳"], ["drop", "▼"]]]]];
+  const held = new Map();  // a button held, and the pointer that holds it
+  const field = document.createElement("input");
+  let typed = "";  // what the field has typed into the game since the last Enter
+
+  const keyEvent = (code, key) => ({code, key, repeat: false, shiftKey: false, ctrlKey: false,
+                                    altKey: false, metaKey: false, preventDefault() {}});
+  function down(code, key) {
+    if (!settingsDialog.open) onKeyDown(keyEvent(code, key));
+  }
+  function tap(code, key) {
+    down(code, key);
+    onKeyUp(keyEvent(code, key));
+  }
+
+  function release(button) {
+    if (!held.delete(button)) return;
+    button.classList.remove("held");
+    const [code, key] = KEYS[button.dataset.key];
+    onKeyUp(keyEvent(code, key));
+  }
+
+  function makeButton([name, label, size]) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.tabIndex = -1;
+    button.textContent = label;
+    button.dataset.key = name;
+    button.setAttribute("aria-label", name);
+    if (size) button.className = size;
+    if (name === "name") {
+      button.addEventListener("click", () => field.focus());
+      return button;
+    }
+    button.addEventListener("pointerdown", (event) => {
+      event.preventDefault();  // the game's keys are not the button's focus
+      if (held.has(button)) return;
+      button.setPointerCapture(event.pointerId);
+      held.set(button, event.pointerId);
+      button.classList.add("held");
+      down(...KEYS[name]);
+    });
+    for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+      button.addEventListener(type, (event) => {
+        if (held.get(button) === event.pointerId) release(button);
+      });
+    }
+    return button;
+  }
+
+  function seen(kind) {
+    if (root.dataset.input === kind) return;
+    root.dataset.input = kind;
+    for (const button of [...held.keys()]) release(button);
+    if (kind !== "touch") field.blur();
+  }
+
+  // The field's text against what it typed: the keys that make the one the other.
+  function typeField() {
+    const text = field.value;
+    let same = 0;
+    while (same < typed.length && same < text.length && typed[same] === text[same]) same++;
+    for (let i = typed.length; i > same; i--) tap("Backspace", "Backspace");
+    for (const character of text.slice(same)) {
+      tap(/^[a-z]$/i.test(character) ? "Key" + character.toUpperCase() : "Space", character);
+    }
+    typed = text;
+  }
+
+  function setUp() {
+    for (const [id, rows] of LAYOUT) {
+      const pad = document.createElement("div");
+      pad.id = id;
+      pad.className = "pad";
+      for (const row of rows) {
+        if (!Array.isArray(row[0])) {
+          pad.append(makeButton(row));
+          continue;
+        }
+        const line = document.createElement("div");
+        line.append(...row.map(makeButton));
+        pad.append(line);
+      }
+      document.body.append(pad);
+    }
+    field.id = "name-field";
+    field.setAttribute("aria-label", "Name");
+    for (const [name, value] of [["autocomplete", "off"], ["autocapitalize", "off"],
+                                 ["autocorrect", "off"], ["spellcheck", "false"],
+                                 ["enterkeyhint", "done"]]) {
+      field.setAttribute(name, value);
+    }
+    field.addEventListener("input", typeField);
+    // The field's keys are its own, but for those that type nothing.
+    field.addEventListener("keydown", (event) => {
+      if (event.key === "Enter") {
+        tap("Enter", "Enter");
+        field.value = typed = "";
+        field.blur();
+      } else if (!event.isComposing && event.key !== "Backspace" && event.key.length > 1 &&
+                 event.key !== "Unidentified") {
+        event.preventDefault();
+        return;
+      }
+      event.stopPropagation();
+    });
+    document.body.append(field);
+
+    window.addEventListener("keydown", (event) => {
+      if (event.target !== field) seen("keys");
+    }, true);
+    window.addEventListener("pointerdown", (event) => {
+      if (event.pointerType === "touch") seen("touch");
+    }, true);
+    window.addEventListener("gamepadconnected", () => seen("pad"));
+    // A long press shows no menu but on a link and in the settings.
+    document.addEventListener("contextmenu", (event) => {
+      if (!event.target.closest("a, dialog")) event.preventDefault();
+    });
+    new ResizeObserver(fitCanvas).observe(canvas);
+    seen(matchMedia("(pointer: coarse)").matches ? "touch" : "keys");
+  }
+
+  return {setUp, seen};
+})();
+window.kelmoranInput = touchControls;
+touchControls.setUp();
