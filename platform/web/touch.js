@@ -1,15 +1,14 @@
 "use strict";
 // The page's buttons for a touch screen, and the input seen last: the buttons
 // show after a touch and go at a key or a pad, and the footer speaks of what
-// the player has (html's data-input: keys, touch or pad). A button held is a
-// key held, so the host repeats it as it repeats a key. A name is typed with
+// the player has (html's data-input: keys, touch or pad). A button is one of
+// the host's actions, held and repeated as a pad's button is. A name is typed with
 // the system's keyboard into a text field, whose text goes to the game's own
 // line entry key by key; Enter ends it.
 const touchControls = (() => {
   const root = document.documentElement;
-  // Each button's game key, as the browser's key code and key.
-  const KEYS = {left: ["Digit4", "4"], right: ["Digit6", "6"], turn: ["Digit5", "5"],
-                drop: ["Space", " "], start: ["Pause", "Pause"], esc: ["Escape", "Escape"]};
+  // Each button's action, numbered as the host's.
+  const ACTIONS = {left: 0, right: 1, turn: 2, drop: 3, start: 4, esc: 5};
   // The buttons at each thumb: a name, what it shows, its size; a list is a row.
   const LAYOUT = [["pad-left", [["esc", "Esc", "small"], [["left", "◀"], ["right", "▶"]]]],
                   ["pad-right", [[["start", "Start / pause", "small"], ["name", "Name ⌨", "small"]],
@@ -20,19 +19,24 @@ const touchControls = (() => {
 
   const keyEvent = (code, key) => ({code, key, repeat: false, shiftKey: false, ctrlKey: false,
                                     altKey: false, metaKey: false, preventDefault() {}});
-  function down(code, key) {
-    if (!settingsDialog.open) onKeyDown(keyEvent(code, key));
-  }
+  // A key typed into the game as the keyboard types it.
   function tap(code, key) {
-    down(code, key);
+    if (settingsDialog.open) return;
+    onKeyDown(keyEvent(code, key));
     onKeyUp(keyEvent(code, key));
+  }
+  function act(name, down) {
+    startSound();
+    if (!started || (down && settingsDialog.open)) return;
+    if (down && name === "esc" && replaying !== null) replayLeft = true;
+    Module._kelmoran_action(ACTIONS[name], down ? 1 : 0);
+    kelmoranPage.wake();
   }
 
   function release(button) {
     if (!held.delete(button)) return;
     button.classList.remove("held");
-    const [code, key] = KEYS[button.dataset.key];
-    onKeyUp(keyEvent(code, key));
+    act(button.dataset.key, false);
   }
 
   function makeButton([name, label, size]) {
@@ -53,7 +57,7 @@ const touchControls = (() => {
       button.setPointerCapture(event.pointerId);
       held.set(button, event.pointerId);
       button.classList.add("held");
-      down(...KEYS[name]);
+      act(name, true);
     });
     for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
       button.addEventListener(type, (event) => {

@@ -38,7 +38,7 @@ function(add_web_site program)
     -sALLOW_MEMORY_GROWTH=1
     -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','IDBFS']"
-    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_kelmoran_key_down','_kelmoran_key_up','_kelmoran_pointer_down','_kelmoran_frame','_kelmoran_resized','_kelmoran_render','_kelmoran_frame_pixels','_kelmoran_set_sound','_kelmoran_sound','_kelmoran_set_look']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_kelmoran_key_down','_kelmoran_key_up','_kelmoran_action','_kelmoran_pointer_down','_kelmoran_frame','_kelmoran_resized','_kelmoran_render','_kelmoran_frame_pixels','_kelmoran_set_sound','_kelmoran_sound','_kelmoran_set_look']"
     "SHELL:--js-library ${WEB_LIBRARY}"
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/${PICTURE_FILE}@/data/${PICTURE_FILE}"
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/${TABLE_FILE}@/data/${TABLE_FILE}")

@@ -293,6 +293,20 @@ EMSCRIPTEN_KEEPALIVE void kelmoran_key_up(int usage) {
   if (platform::theHost != nullptr) platform::theHost->keyUp(usage);
 }
 
+// An action of the page's buttons begins (down 1) or ends, numbered as
+// platform::Action.
+EMSCRIPTEN_KEEPALIVE void kelmoran_action(int action, int down) {
+  if (platform::theHost == nullptr || action < 0 ||
+      action > static_cast<int>(platform::Action::DOWN)) {
+    return;
+  }
+  if (down != 0) {
+    platform::theHost->actionDown(static_cast<platform::Action>(action));
+  } else {
+    platform::theHost->actionUp(static_cast<platform::Action>(action));
+  }
+}
+
 EMSCRIPTEN_KEEPALIVE void kelmoran_pointer_down() {
   if (platform::theHost != nullptr) platform::theHost->pointerDown();
 }

@@ -135,9 +135,11 @@ const cases = VIEWPORTS.map((viewport) => [`the whole picture at 4:3 beside the 
     await page.setViewport({...viewport, hasTouch: true, isMobile: true});
     await page.goto(server.url);
     await waitForStart(page);
-    // The first touch starts the sound; the pause holds the picture still.
+    // The first touch starts the sound; the Pause key (given as the page
+    // gives a key, not as a key event, which would hide the buttons) holds
+    // the picture still.
     await page.touchscreen.tap(viewport.width / 2, 5);
-    await tap("start");
+    await page.evaluate(() => onKeyDown({code: "Pause", key: "Pause", preventDefault() {}}));
     assert.ok(await eventually(() => page.evaluate(
       () => /paused/i.test(document.getElementById("notice").textContent)), 3000), "no pause");
     await pause(300);
@@ -184,7 +186,7 @@ cases.push(["a game played and a name typed by touch alone", async () => {
   await page.reload();
   await waitForStart(page);
   assert.ok(await eventually(async () => await wellDarkness(page) < 0.5, 5000), "no attract");
-  await tap("drop");
+  await tap("start");
   assert.ok(await eventually(async () => (await wellCells()).length === 4, 10000), "no game");
   const start = Math.min(...(await wellCells()).map((cell) => cell.column));
   // A single step could not take the piece to the wall: the host repeats the held button.
