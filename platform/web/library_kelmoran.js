@@ -44,6 +44,9 @@ mergeInto(LibraryManager.library, {
   kelmoran_ended: function () {
     kelmoranPage.ended();
   },
+  kelmoran_line_entry: function (waiting) {
+    kelmoranPage.lineEntry(waiting !== 0);
+  },
   kelmoran_program_ended: function (status) {
     kelmoranPage.programEnded(status);
   },

@@ -4,7 +4,7 @@
 // the player has (html's data-input: keys, touch or pad). A button is one of
 // the host's actions, held and repeated as a pad's button is. A name is typed with
 // the system's keyboard into a text field, whose text goes to the game's own
-// line entry key by key; Enter ends it.
+// line entry key by key while that waits; Enter ends it.
 const touchControls = (() => {
   const root = document.documentElement;
   // Each button's action, numbered as the host's.
@@ -15,7 +15,8 @@ const touchControls = (() => {
                                  [["turn", "⟳"], ["drop", "▼"]]]]];
   const held = new Map();  // a button held, and the pointer that holds it
   const field = document.createElement("input");
-  let typed = "";  // what the field has typed into the game since the last Enter
+  let typed = "";  // what the field has typed into the game since the line entry began
+  let nameButton = null;
 
   const keyEvent = (code, key) => ({code, key, repeat: false, shiftKey: false, ctrlKey: false,
                                     altKey: false, metaKey: false, preventDefault() {}});
@@ -48,7 +49,9 @@ const touchControls = (() => {
     button.setAttribute("aria-label", name);
     if (size) button.className = size;
     if (name === "name") {
+      button.hidden = true;
       button.addEventListener("click", () => field.focus());
+      nameButton = button;
       return button;
     }
     button.addEventListener("pointerdown", (event) => {
@@ -86,6 +89,13 @@ const touchControls = (() => {
     typed = text;
   }
 
+  // The Name button while the game's line entry waits, with a fresh field.
+  function lineEntry(waiting) {
+    nameButton.hidden = !waiting || replaying !== null;
+    field.value = typed = "";
+    if (!waiting) field.blur();
+  }
+
   function setUp() {
     for (const [id, rows] of LAYOUT) {
       const pad = document.createElement("div");
@@ -113,9 +123,9 @@ const touchControls = (() => {
     // The field's keys are its own, but for those that type nothing.
     field.addEventListener("keydown", (event) => {
       if (event.key === "Enter") {
+        // The line goes; one the game refuses is typed again from an empty field.
         tap("Enter", "Enter");
         field.value = typed = "";
-        field.blur();
       } else if (!event.isComposing && event.key !== "Backspace" && event.key.length > 1 &&
                  event.key !== "Unidentified") {
         event.preventDefault();
@@ -136,6 +146,7 @@ const touchControls = (() => {
     document.addEventListener("contextmenu", (event) => {
       if (!event.target.closest("a, dialog")) event.preventDefault();
     });
+    kelmoranPage.lineEntry = lineEntry;
     new ResizeObserver(fitCanvas).observe(canvas);
     seen(matchMedia("(pointer: coarse)").matches ? "touch" : "keys");
   }

@@ -33,6 +33,7 @@ int kelmoran_hidden();
 void kelmoran_show_paused(int paused);
 void kelmoran_output(const char* bytes, int count);
 void kelmoran_ended();
+void kelmoran_line_entry(int waiting);
 }
 
 namespace platform {
@@ -124,6 +125,11 @@ class WebHost final : public HostCore, public ToneDevice {
   bool consoleRedirected() override { return false; }
   ToneDevice& tones() override { return *this; }
   void restoreDisplay() override { kelmoran_ended(); }
+  // The page offers its name field while the game's line entry waits.
+  void lineEntry(bool waiting) override {
+    HostCore::lineEntry(waiting);
+    kelmoran_line_entry(waiting ? 1 : 0);
+  }
 
   // One thread: the page's callbacks (audio, keys, frames) run only while the
   // program is yielding, never inside a locked stretch.

@@ -159,7 +159,7 @@ const cases = VIEWPORTS.map((viewport) => [`the whole picture at 4:3 beside the 
     }
     assert.ok(seen.differ <= seen.points / 50,
               `${seen.differ} of ${seen.points} points of the picture are not the canvas's`);
-    for (const key of ["left", "right", "turn", "drop", "start", "esc", "name"]) {
+    for (const key of ["left", "right", "turn", "drop", "start", "esc"]) {
       const size = await page.$eval(button(key), (b) => [b.offsetWidth, b.offsetHeight]);
       assert.ok(size[0] >= 48 && size[1] >= 48, `the ${key} button is ${size}`);
     }
@@ -201,9 +201,12 @@ cases.push(["a game played and a name typed by touch alone", async () => {
   assert.equal(Math.min(...landed.map((cell) => cell.column)), 0,
                `the piece landed at ${JSON.stringify(landed)}`);
   assert.ok(landed.some((cell) => cell.row === 20), "not on the floor");
-  await pause(500);
+  const nameOffered = () => page.$eval(button("name"), (b) => b.offsetParent !== null);
+  assert.equal(await nameOffered(), false, "a name is offered in the game");
   await tap("esc");
-  await pause(800);
+  assert.ok(await eventually(nameOffered, 3000), "no name offered at the prompt");
+  const size = await page.$eval(button("name"), (b) => [b.offsetWidth, b.offsetHeight]);
+  assert.ok(size[0] >= 48 && size[1] >= 48, `the name button is ${size}`);
   await tap("name");
   assert.equal(await page.evaluate(() => document.activeElement.id), "name-field");
   // The system's keyboard types without key codes, but for Backspace and Enter.
@@ -218,6 +221,8 @@ cases.push(["a game played and a name typed by touch alone", async () => {
     });
     return files.startsWith("Tim".padEnd(20));
   }, 5000), "no name in the stored table");
+  assert.equal(await nameOffered(), false, "a name is offered after the prompt");
+  assert.notEqual(await page.evaluate(() => document.activeElement.id), "name-field");
   assert.equal(await page.evaluate(() => document.documentElement.dataset.input), "touch");
   assert.deepEqual(await scrolled(), [0, 0, 0, 1]);
 }]);
