@@ -10,9 +10,10 @@ const touchControls = (() => {
   // Each button's action, numbered as the host's.
   const ACTIONS = {left: 0, right: 1, turn: 2, drop: 3, start: 4, esc: 5};
   // The buttons at each thumb: a name, what it shows, its size; a list is a row.
-  const LAYOUT = [["pad-left", [["esc", "Esc", "small"], [["left", "◀"], ["right", "▶"]]]],
-                  ["pad-right", [[["start", "Start / pause", "small"], ["name", "Name ⌨", "small"]],
-                                 [["turn", "⟳"], ["drop", "▼"]]]]];
+  const LAYOUT = [
+    ["pad-left", [["esc", "Esc", "small"], [["left", "◀"], ["right", "▶"]]]],
+    ["pad-right", [[["start", "Start / pause", "small"], ["name", "Name ⌨", "small"]],
+                   [["turn", "⟳"], ["drop", "▼"]]]]];
   const held = new Map();  // a button held, and the pointer that holds it
   const field = document.createElement("input");
   let typed = "";  // what the field has typed into the game since the line entry began

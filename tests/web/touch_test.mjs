@@ -11,9 +11,11 @@ const server = await serveSite(site);
 const browser = await launchChromium(["--force-color-profile=srgb"]);
 const page = await browser.newPage();
 
+// The phone is turned without a reload; the tablet's pixels are not whole CSS pixels.
 const VIEWPORTS = [
   {name: "an upright phone", width: 390, height: 844, deviceScaleFactor: 3},
-  {name: "a phone lying wide", width: 844, height: 390, deviceScaleFactor: 2.625},
+  {name: "the phone turned to lie wide", width: 844, height: 390, deviceScaleFactor: 3,
+   turned: true},
   {name: "a tablet", width: 1024, height: 768, deviceScaleFactor: 1.5},
 ];
 
@@ -130,18 +132,21 @@ async function roomLeft() {
 const scrolled = () => page.evaluate(() => [scrollX, scrollY, document.scrollingElement.scrollTop,
                                             visualViewport.scale]);
 
-const cases = VIEWPORTS.map((viewport) => [`the whole picture at 4:3 beside the buttons on ${viewport.name}`,
-  async () => {
-    await page.setViewport({...viewport, hasTouch: true, isMobile: true});
-    await page.goto(server.url);
-    await waitForStart(page);
-    // The first touch starts the sound; the Pause key (given as the page
-    // gives a key, not as a key event, which would hide the buttons) holds
-    // the picture still.
-    await page.touchscreen.tap(viewport.width / 2, 5);
-    await page.evaluate(() => onKeyDown({code: "Pause", key: "Pause", preventDefault() {}}));
-    assert.ok(await eventually(() => page.evaluate(
-      () => /paused/i.test(document.getElementById("notice").textContent)), 3000), "no pause");
+const cases = VIEWPORTS.map((viewport) => [
+  `the whole picture at 4:3 beside the buttons on ${viewport.name}`, async () => {
+    const {turned, ...size} = viewport;
+    await page.setViewport({...size, hasTouch: true, isMobile: true});
+    if (!turned) {
+      await page.goto(server.url);
+      await waitForStart(page);
+      // The first touch starts the sound; the Pause key (given as the page
+      // gives a key, not as a key event, which would hide the buttons) holds
+      // the picture still.
+      await page.touchscreen.tap(viewport.width / 2, 5);
+      await page.evaluate(() => onKeyDown({code: "Pause", key: "Pause", preventDefault() {}}));
+      assert.ok(await eventually(() => page.evaluate(
+        () => /paused/i.test(document.getElementById("notice").textContent)), 3000), "no pause");
+    }
     await pause(300);
     const seen = await pictureSeen();
     const room = await roomLeft();
@@ -149,7 +154,7 @@ const cases = VIEWPORTS.map((viewport) => [`the whole picture at 4:3 beside the 
     assert.deepEqual(seen.backing.slice(0, 2), seen.backing.slice(2),
                      "the canvas is not drawn at the screen's pixels");
     assert.ok(seen.left >= 0 && seen.top >= 0 && seen.right <= viewport.width &&
-              seen.bottom <= viewport.height, `the picture leaves the page: ${JSON.stringify(seen)}`);
+              seen.bottom <= viewport.height, `the picture goes off: ${JSON.stringify(seen)}`);
     assert.ok(Math.abs(width / height - 4 / 3) < 0.02, `the picture is ${width} x ${height}`);
     assert.ok(width > room.width - 4 && width <= room.width + 1,
               `the picture is ${width} wide, the room ${room.width}`);
@@ -167,15 +172,25 @@ const cases = VIEWPORTS.map((viewport) => [`the whole picture at 4:3 beside the 
   }]);
 
 cases.push(["a key hides the buttons and a touch shows them, the footer with them", async () => {
-  const shown = () => page.evaluate(() => [
-    document.getElementById("pad-left").offsetParent !== null,
-    document.querySelector("footer .for-touch").offsetParent !== null,
-    document.querySelector("footer .for-keys").offsetParent !== null]);
-  assert.deepEqual(await shown(), [true, true, false]);
+  // The buttons, the footer's words of the buttons and of the keys, and
+  // whether the canvas has the screen's pixels of its new room.
+  const shown = () => page.evaluate(() => {
+    const canvas = document.getElementById("screen"), rect = canvas.getBoundingClientRect();
+    return [document.getElementById("pad-left").offsetParent !== null,
+            document.querySelector("footer .for-touch").offsetParent !== null,
+            document.querySelector("footer .for-keys").offsetParent !== null,
+            canvas.width === Math.round(rect.width * devicePixelRatio) &&
+            canvas.height === Math.round(rect.height * devicePixelRatio)];
+  });
+  assert.deepEqual(await shown(), [true, true, false, true]);
+  const height = await page.$eval("#screen", (canvas) => canvas.height);
   await page.keyboard.press("Shift");
-  assert.deepEqual(await shown(), [false, false, true]);
+  await pause(100);
+  assert.deepEqual(await shown(), [false, false, true, true]);
+  assert.notEqual(await page.$eval("#screen", (canvas) => canvas.height), height);
   await page.touchscreen.tap(200, 100);
-  assert.deepEqual(await shown(), [true, true, false]);
+  await pause(100);
+  assert.deepEqual(await shown(), [true, true, false, true]);
 }]);
 
 cases.push(["a game played and a name typed by touch alone", async () => {
