@@ -11,6 +11,7 @@
 #include "app/well_cells.h"
 #include "platform/headless/headless_host.h"
 #include "platform/stop_signals.h"
+#include "record/board.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_host.h"
 #include "platform/web/yielding_host.h"
@@ -63,7 +64,7 @@ std::unique_ptr<platform::Host> openWindow([[maybe_unused]] int argc,
   platform::ColourLook look = parsed ? parsed->window.look : platform::ColourLook{};
   look.cells = wellCells();
   comforts = parsed ? parsed->window.comforts : platform::PLAYER_COMFORTS;
-  return platform::openWebHost(look, comforts);
+  return platform::openWebHost(look, comforts, [] { return GameState.playing != 0; });
 #else
   platform::SdlHostOptions hostOptions = windowOptions(argc, argv, settingsFile());
   comforts = hostOptions.comforts;

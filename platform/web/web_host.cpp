@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/host_core.h"
@@ -276,9 +277,11 @@ class WebHost final : public HostCore, public ToneDevice {
 
 }  // namespace
 
-std::unique_ptr<Host> openWebHost(const ColourLook& look, const Comforts& comforts) {
+std::unique_ptr<Host> openWebHost(const ColourLook& look, const Comforts& comforts,
+                                  std::function<bool()> playing) {
   auto host = std::make_unique<WebHost>(look);
   host->useComforts(comforts);
+  host->watchPlay(std::move(playing));
   theHost = host.get();
   return host;
 }

@@ -4,6 +4,7 @@
 // to the browser (Asyncify) where they poll or wait.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/colours.h"
@@ -12,7 +13,9 @@
 
 namespace platform {
 
-// look: the block cells' colours and marks, until the page changes them.
-std::unique_ptr<Host> openWebHost(const ColourLook& look, const Comforts& comforts);
+// look: the block cells' colours and marks, until the page changes them;
+// playing: whether a game is being played, where the Start action pauses.
+std::unique_ptr<Host> openWebHost(const ColourLook& look, const Comforts& comforts,
+                                  std::function<bool()> playing);
 
 }  // namespace platform

@@ -202,8 +202,24 @@ cases.push(["a game played and a name typed by touch alone", async () => {
   await waitForStart(page);
   assert.ok(await eventually(async () => await wellDarkness(page) < 0.5, 5000), "no attract");
   await tap("start");
-  assert.ok(await eventually(async () => (await wellCells()).length === 4, 10000), "no game");
+  assert.ok(await eventually(async () => await wellDarkness(page) > 0.8, 10000), "no game");
+  // A bomb (one cell) goes down first; the test moves a piece of four.
+  for (let bombs = 0; bombs < 3; bombs++) {
+    if (await eventually(async () => (await wellCells()).length === 4, 1000)) break;
+    await tap("drop");
+  }
+  assert.equal((await wellCells()).length, 4, "no piece in the well");
   const start = Math.min(...(await wellCells()).map((cell) => cell.column));
+  // In a game Start pauses; the next button only ends the pause.
+  const pausedNotice = () => page.evaluate(() => !document.getElementById("notice").hidden &&
+    /paused/i.test(document.getElementById("notice").textContent));
+  await tap("start");
+  assert.ok(await eventually(pausedNotice, 3000), "Start did not pause the game");
+  await tap("right");
+  assert.ok(await eventually(async () => !await pausedNotice(), 3000), "the pause did not end");
+  await pause(300);
+  const resumed = await wellCells();
+  assert.equal(Math.min(...resumed.map((cell) => cell.column)), start, "the piece moved");
   // A single step could not take the piece to the wall: the host repeats the held button.
   assert.ok(start >= 2, `the piece starts in column ${start}`);
   await hold("left", 1500);
