@@ -17,6 +17,7 @@
 #include "platform/web/yielding_host.h"
 #else
 #include "app/settings.h"
+#include "app/share_entry.h"
 #include "platform/sdl/sdl_host.h"
 #endif
 
@@ -90,6 +91,10 @@ int runMain(int argc, char** argv) {
   const auto window = [&] { return openWindow(argc, argv, windowComforts); };
   if (!options->replay.empty()) return runReplay(*options, window);
 #ifndef __EMSCRIPTEN__
+  if (options->shareEntry != 0) {
+    enterPlayDirectory();
+    return shareEntry(options->shareEntry, options->hall);
+  }
   if (options->replayEntry != 0) {
     enterPlayDirectory();
     return runReplay(*options, window);

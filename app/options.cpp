@@ -111,6 +111,18 @@ auto colours() {
   };
 }
 
+#ifndef __EMSCRIPTEN__
+// The page shares its games itself.
+auto hall() {
+  return [](Options& options, const std::string& value) -> platform::Result<void> {
+    auto address = hallAddress(value);
+    if (!address) return address.failure();
+    options.hall = *std::move(address);
+    return {};
+  };
+}
+#endif
+
 auto calmFlashes() {
   return [](Options& options, const std::string&) {
     options.window.look.calmFlashes = true;
@@ -160,6 +172,12 @@ const Option OPTIONS[] = {
      fileName(&Options::replay)},
     {"replay-entry", 0, "N", Mode::ANY, "replay the game of entry N of the score table",
      wholeNumber(&Options::replayEntry, 1, TABLE_ENTRIES)},
+#ifndef __EMSCRIPTEN__
+    {"share-entry", 0, "N", Mode::ANY, "send the game of entry N to a hall of fame and exit",
+     wholeNumber(&Options::shareEntry, 1, TABLE_ENTRIES)},
+    {"hall", 0, "URL", Mode::ANY, "the hall of --share-entry (default http://127.0.0.1:8090)",
+     hall()},
+#endif
     {"help", 'h', nullptr, Mode::ANY, "show this text and exit", nullptr},
     {"version", 'v', nullptr, Mode::ANY, "show the version and exit", nullptr},
     {"export-rules", 0, nullptr, Mode::ANY,
@@ -272,6 +290,15 @@ platform::Result<Options> parseOptions(int argc, const char* const* argv, Option
   if (replays && (!options.record.empty() || !options.script.empty() ||
                   (!options.replay.empty() && options.replayEntry != 0))) {
     return fail("a replay takes no '--record', '--script' or second replay");
+  }
+  for (const int i : given) {
+    const std::string_view name = OPTIONS[i].name;
+    if (options.shareEntry != 0 && name != "share-entry" && name != "hall") {
+      return fail("option '--share-entry' takes no other option but '--hall'");
+    }
+    if (options.shareEntry == 0 && name == "hall") {
+      return fail("option '--hall' works only with '--share-entry N'");
+    }
   }
   if (options.force && options.record.empty()) {
     return fail("option '--force' works only with '--record FILE'");

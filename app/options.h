@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "app/hall_protocol.h"
 #include "platform/result.h"
 #include "platform/window_options.h"
 
@@ -21,6 +22,8 @@ struct Options {
   bool force = false;    // the recording may replace a file of that name
   std::string replay;    // the recording to replay
   int replayEntry = 0;   // the entry of the table whose game to replay, 1 ... 10
+  int shareEntry = 0;    // the entry of the table whose game to send to a hall, 1 ... 10
+  HallAddress hall = *hallAddress(DEFAULT_HALL_URL);
 };
 
 inline constexpr int MAX_SCALE = 16;

@@ -311,6 +311,31 @@ TEST_F(ProgramTest, CommandLine) {
        2,
        "",
        "kelmoran: option '--replay-entry' needs a whole number from 1 to 10, not '11'" + tryHelp},
+      // A hall is an address and nothing more: never a path, a user or another scheme.
+      {{"--share-entry", "1", "--hall", "http://127.0.0.1:8090/api/entries"},
+       2,
+       "",
+       "kelmoran: option '--hall' needs an http:// or https:// URL of a host and an optional "
+       "port, not 'http://127.0.0.1:8090/api/entries'" +
+           tryHelp},
+      {{"--share-entry", "1", "--hall", "ftp://127.0.0.1"},
+       2,
+       "",
+       "kelmoran: option '--hall' needs an http:// or https:// URL of a host and an optional "
+       "port, not 'ftp://127.0.0.1'" +
+           tryHelp},
+      {{"--hall", "http://127.0.0.1:8090"},
+       2,
+       "",
+       "kelmoran: option '--hall' works only with '--share-entry N'" + tryHelp},
+      {{"--share-entry", "1", "--headless"},
+       2,
+       "",
+       "kelmoran: option '--share-entry' takes no other option but '--hall'" + tryHelp},
+      {{"--share-entry", "0"},
+       2,
+       "",
+       "kelmoran: option '--share-entry' needs a whole number from 1 to 10, not '0'" + tryHelp},
       {{"--script", "s.txt"},
        2,
        "",
@@ -342,9 +367,9 @@ TEST_F(ProgramTest, CommandLine) {
 
 TEST_F(ProgramTest, TheUsageTextNamesEveryOptionAndBothForms) {
   const Outcome done = run({"--help"});
-  for (const char* word :
-       {"-h, --help", "-v, --version", "--scale N", "--fullscreen", "--mute", "--headless",
-        "--script FILE", "--export-rules", "kelmoran --headless --script FILE"}) {
+  for (const char* word : {"-h, --help", "-v, --version", "--scale N", "--fullscreen", "--mute",
+                           "--headless", "--script FILE", "--export-rules", "--share-entry N",
+                           "--hall URL", "kelmoran --headless --script FILE"}) {
     EXPECT_NE(done.out.find(word), std::string::npos) << word;
   }
 }

@@ -1,4 +1,5 @@
-# Shared by the tests of the hi.dat rewrite under kills and races: a scratch
+# Shared by the tests of the hi.dat rewrite under kills and races, and of a
+# game sent to a hall: a scratch
 # directory with the data files, a table that the first drop of a game beats,
 # and a headless script that plays that game and types a name. Sourced.
 set -euo pipefail
