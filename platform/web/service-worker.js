@@ -9,7 +9,7 @@ const PAGE = "./";
 const FILES = [PAGE, `kelmoran.js?v=${VERSION}`, `kelmoran.wasm?v=${VERSION}`,
   `touch.js?v=${VERSION}`, `touch.css?v=${VERSION}`,
   "manifest.webmanifest", "favicon.svg", "icon.svg", "icon-48.png", "icon-128.png",
-  "icon-256.png"];
+  "icon-256.png", "hall.html", `hall.js?v=${VERSION}`, `hall-page.js?v=${VERSION}`];
 
 // All of this build's files, or the install fails and the cache in use stays;
 // a page of another build (the host changed under us) is refused.
@@ -51,7 +51,8 @@ self.addEventListener("fetch", (event) => {
   if (request.method !== "GET" || new URL(request.url).origin !== location.origin) return;
   if (request.mode === "navigate") {
     event.respondWith(fetch(request).catch(async () => {
-      const page = await caches.open(CACHE).then((cache) => cache.match(PAGE));
+      const cache = await caches.open(CACHE);
+      const page = await cache.match(request, {ignoreSearch: true}) ?? await cache.match(PAGE);
       return page ?? Response.error();
     }));
     return;

@@ -1,5 +1,5 @@
 # Assembles the site (cmake -P): the page, its manifest, icons, script and
-# program, with the build's version (a hash of everything the site serves)
+# program, the hall of fame's page and script, with the build's version (a hash of everything the site serves)
 # written into the page and the service worker, which cache by it, and the
 # names of the data files into the page.
 #   cmake -DWEB_DIR=... -DPROGRAM_DIR=... -DICON_DIR=... -DSITE=...
@@ -7,8 +7,9 @@
 set(STATIC_FILES ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${WEB_DIR}/touch.js
     ${WEB_DIR}/touch.css ${ICON_DIR}/icon.svg
     ${ICON_DIR}/icon-48.png ${ICON_DIR}/icon-128.png ${ICON_DIR}/icon-256.png
+    ${WEB_DIR}/hall.js ${WEB_DIR}/hall-page.js
     ${PROGRAM_DIR}/kelmoran.js ${PROGRAM_DIR}/kelmoran.wasm)
-set(TEMPLATES ${WEB_DIR}/index.html ${WEB_DIR}/service-worker.js)
+set(TEMPLATES ${WEB_DIR}/index.html ${WEB_DIR}/hall.html ${WEB_DIR}/service-worker.js)
 set(hashes "")
 foreach(file ${STATIC_FILES} ${TEMPLATES})
   file(SHA256 ${file} hash)

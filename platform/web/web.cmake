@@ -45,7 +45,8 @@ function(add_web_site program)
 
   # The site: the page, its manifest, service worker and icons, and the program.
   set(SITE ${CMAKE_BINARY_DIR}/site)
-  set(SITE_SOURCES ${WEB_DIR}/index.html ${WEB_DIR}/service-worker.js
+  set(SITE_SOURCES ${WEB_DIR}/index.html ${WEB_DIR}/hall.html ${WEB_DIR}/hall.js
+      ${WEB_DIR}/hall-page.js ${WEB_DIR}/service-worker.js
       ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${WEB_DIR}/site.cmake
       ${WEB_DIR}/touch.js ${WEB_DIR}/touch.css
       ${KELMORAN_DESKTOP_IMAGES}/icon.svg ${KELMORAN_DESKTOP_IMAGES}/icon-48.png
