@@ -160,7 +160,12 @@ export async function playOneDrop(page) {
   await page.keyboard.press("Space");
   await pause(1000);
   await page.keyboard.press("Escape");
-  await pause(800);
+  // The page starts with the comforts on: what is typed before the name prompt
+  // waits is dropped, so wait for it (the touch buttons offer "name" then).
+  if (!await eventually(() => page.evaluate(
+    () => document.querySelector('button[data-key="name"]')?.hidden === false), 10000)) {
+    throw new Error("no name prompt");
+  }
 }
 
 // Two PNG files decoded by the browser itself (the page's PNGs are compressed
