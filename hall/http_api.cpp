@@ -1,6 +1,7 @@
 #include "hall/http_api.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -91,6 +92,10 @@ bool serveApi(Database& database, const ApiOptions& options, std::function<void(
   const int threads = options.threads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server.set_payload_max_length(platform::replay::MAX_RECORDING_BYTES);
+  server.set_keep_alive_max_count(100000);
+  // The head and the body of an answer go in two writes: without this the
+  // second waits for the client's delayed ACK, some 40 ms on loopback.
+  server.set_tcp_nodelay(true);
 
   // The page's origins may read the answers; any other origin gets them
   // without the header, and its browser keeps them from it.
@@ -180,7 +185,19 @@ bool serveApi(Database& database, const ApiOptions& options, std::function<void(
                response.set_content(**bytes, "application/octet-stream");
              });
 
+  // The listening socket, for its queue below. Only SO_REUSEADDR: another
+  // server already on the port is an error, not a second listener.
+  int listening = -1;
+  server.set_socket_options([&listening](int socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = socket;
+  });
   if (!server.bind_to_port(options.host.c_str(), options.port)) return false;
+  // The library listens with a queue of 5: a hundred clients connecting at
+  // once overflow it, and the kernel's retry of a dropped connection costs
+  // its client a second. Listening again only makes the queue longer.
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
   onReady([&server] { server.stop(); });
   return server.listen_after_bind();
 }

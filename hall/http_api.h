@@ -17,7 +17,9 @@ struct ApiOptions {
   std::vector<std::string> origins;
   int submissionsPerMinute = 30;  // per address; 0 for no limit
   int verdictWaitSeconds = 60;    // how long a submission waits for its replay
-  int threads = 64;
+  // Each kept-alive connection holds one while it lasts, and each waiting
+  // submission one: enough for a hundred readers and some senders.
+  int threads = 160;
 };
 
 // Serves until `stop` is called from another thread (as it is given, through
