@@ -103,24 +103,30 @@ platform::Result<std::optional<std::int64_t>> Database::submit(const std::string
     auto entered = c.run("SELECT id FROM entries WHERE sha256 = $1", {sha256}, "i");
     if (!entered) return entered.failure();
     if (!entered->empty()) return Id();
-    auto waiting =
-        c.run("SELECT id FROM submissions WHERE sha256 = $1 AND state IN ('queued', 'claimed')",
-              {sha256}, "i");
-    if (!waiting) return waiting.failure();
-    if (!waiting->empty()) return Id(number(waiting->front()[0]));
-    // A recording refused before is replayed again: the refusal may have
-    // been a worker's limit, or another program version.
     auto forgot =
-        c.run("DELETE FROM submissions WHERE sha256 = $1 OR (state = 'done' AND received < $2)",
-              {sha256, now - DONE_KEPT_SECONDS});
+        c.run("DELETE FROM submissions WHERE state = 'done' AND received < $1 AND sha256 <> $2",
+              {now - DONE_KEPT_SECONDS, sha256});
     if (!forgot) return forgot.failure();
+    // A recording refused before is replayed again (the refusal may have
+    // been a worker's limit); one waiting already is waited for again.
+    auto again = c.run(
+        "UPDATE submissions SET state = 'queued', recording = $1, address = $2, received = $3, "
+        "claimer = NULL, attempts = 0, error = NULL WHERE sha256 = $4 AND state = 'done' "
+        "RETURNING id",
+        {Blob{recording}, address, now, sha256}, "i");
+    if (!again) return again.failure();
+    if (!again->empty()) return Id(number(again->front()[0]));
+    // Two senders of one recording at once: the second finds the first's.
     auto queued = c.run(
         "INSERT INTO submissions (sha256, recording, address, received, state) "
-        "VALUES ($1, $2, $3, $4, 'queued') RETURNING id",
+        "VALUES ($1, $2, $3, $4, 'queued') ON CONFLICT (sha256) DO NOTHING RETURNING id",
         {sha256, Blob{recording}, address, now}, "i");
     if (!queued) return queued.failure();
-    if (queued->empty()) return platform::failureOf("the submission was not queued");
-    return Id(number(queued->front()[0]));
+    if (!queued->empty()) return Id(number(queued->front()[0]));
+    auto waiting = c.run("SELECT id FROM submissions WHERE sha256 = $1", {sha256}, "i");
+    if (!waiting) return waiting.failure();
+    if (waiting->empty()) return platform::failureOf("the submission was not queued");
+    return Id(number(waiting->front()[0]));
   });
 }
 
@@ -130,8 +136,7 @@ platform::Result<std::optional<Verdict>> Database::verdict(std::int64_t submissi
     auto rows =
         c.run("SELECT state, entry, error FROM submissions WHERE id = $1", {submission}, "sis");
     if (!rows) return rows.failure();
-    // Gone: a later copy of the same recording took its place.
-    if (rows->empty()) return Outcome(Verdict{std::nullopt, "already submitted"});
+    if (rows->empty()) return platform::failureOf("a submission went from the queue");
     const Row& row = rows->front();
     if (text(row[0]) != "done") return Outcome();
     if (std::holds_alternative<std::nullptr_t>(row[1]))

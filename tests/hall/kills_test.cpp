@@ -62,6 +62,11 @@ TEST_F(HallKills, AKilledWorkerIsReplayedAgainAndAlwaysKilledIsRefused) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 422);
   EXPECT_EQ(refused->body, "{\"error\": \"the replay did not finish within its worker's limits\"}");
+  // Refused for its workers' fate, not for itself: sent again, it is replayed again.
+  const auto resent = server.submit(hallforgeries::fixture("fill-the-well"));
+  ASSERT_TRUE(resent);
+  EXPECT_EQ(resent->status, 201) << resent->body;
+  EXPECT_EQ(field(resent->body, "name"), "\"aobb\"");
   EXPECT_TRUE(fs::is_empty(replays()));
 }
 
