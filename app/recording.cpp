@@ -277,17 +277,6 @@ int runReplay(const Options& options, OpenWindow openWindow) {
 
 namespace {
 
-// The number that a column of the table holds, when it holds only digits.
-std::optional<int> columnNumber(const std::string& line, std::size_t at, std::size_t width) {
-  if (line.size() < at + width) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = at; i < at + width; ++i) {
-    if (line[i] < '0' || line[i] > '9') return std::nullopt;
-    value = value * 10 + (line[i] - '0');
-  }
-  return value;
-}
-
 // The file's bytes among `files`, empty when it is not there.
 std::string bytesOf(const std::vector<DataFile>& files, const std::string& name) {
   for (const DataFile& file : files) {
@@ -320,20 +309,7 @@ platform::Result<ReplayedEntry> replayNewEntry(std::string_view bytes) {
   const TableChange change = tableChange(before, after);
   const auto noEntry = platform::failureOf("the recorded game makes no new entry in the table");
   if (!change.inserted) return noEntry;
-  const std::string line = tableLines(after)[*change.inserted];
-  // The line's columns: the name, the level's first digit, a blank, the score,
-  // and the rest of a level of more digits (scores/highscores.cpp).
-  const auto first = columnNumber(line, NAME_WIDTH, 1);
-  const auto score = columnNumber(line, NAME_WIDTH + 2, SCORE_WIDTH);
-  std::size_t restWidth = 0;
-  while (NAME_WIDTH + 2 + SCORE_WIDTH + restWidth < line.size() &&
-         columnNumber(line, NAME_WIDTH + 2 + SCORE_WIDTH + restWidth, 1)) {
-    ++restWidth;
-  }
-  const auto rest = columnNumber(line, NAME_WIDTH + 2 + SCORE_WIDTH, restWidth);
-  if (!first || !score || *score == 0) return noEntry;
-  int level = *first;
-  for (std::size_t i = 0; i < restWidth; ++i) level *= 10;
-  if (restWidth > 0) level += *rest;
-  return ReplayedEntry{line.substr(0, NAME_WIDTH), *score, level, recording->header.programVersion};
+  const auto entry = tableLine(tableLines(after)[*change.inserted]);
+  if (!entry || entry->score == 0) return noEntry;
+  return ReplayedEntry{entry->name, entry->score, entry->level, recording->header.programVersion};
 }

@@ -17,6 +17,17 @@ struct TableChange {
 
 TableChange tableChange(const std::string& before, const std::string& after);
 
+// An entry as its line in the file spells it.
+struct TableLine {
+  std::string name;  // NAME_WIDTH characters, blanks included
+  int score = 0;
+  int level = 0;
+};
+
+// The entry of a line as the game writes it (its '\r' may follow); nullopt
+// for a line that is not in that form.
+std::optional<TableLine> tableLine(const std::string& line);
+
 // The lines of a table file, each without its '\n'.
 std::vector<std::string> tableLines(const std::string& table);
 
