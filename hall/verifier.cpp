@@ -26,6 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sanitizers' shadow memory takes terabytes of address space, so a
+// sanitized build leaves a worker's address space unbounded; the other
+// limits hold in every build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool ADDRESS_SPACE_LIMITED = false;
+#elif defined(__has_feature)
+constexpr bool ADDRESS_SPACE_LIMITED =
+    !(__has_feature(address_sanitizer) || __has_feature(thread_sanitizer));
+#else
+constexpr bool ADDRESS_SPACE_LIMITED = true;
+#endif
+
 constexpr const char* RECORDING_NAME = "submission.kmr";
 // A replay's folder: the prefix, the pid of the hall process, a unique end.
 constexpr std::string_view FOLDER_PREFIX = "kelmoran-hall-";
@@ -135,7 +147,7 @@ WorkerVerdict verifyInWorker(const std::string& program, const std::string& reco
     if (null >= 0) dup2(null, STDERR_FILENO);
     if (chdir(scratch.c_str()) != 0) _exit(126);
     limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds));
-    limit(RLIMIT_AS, limits.memoryBytes);
+    if (ADDRESS_SPACE_LIMITED) limit(RLIMIT_AS, limits.memoryBytes);
     limit(RLIMIT_FSIZE, limits.fileBytes);
     limit(RLIMIT_NOFILE, static_cast<rlim_t>(limits.openFiles));
     limit(RLIMIT_CORE, 0);

@@ -121,7 +121,7 @@ TEST_F(HallKills, AServerKilledAtAnyMomentLosesNoEntry) {
     EXPECT_TRUE(recording->body == hallforgeries::fixture(entry.fixture)) << entry.fixture;
   }
   // The folders of the replays that the kills cut short went at the restart.
-  server.stop();
+  EXPECT_EQ(server.stop(), 0);
   server.start();
   EXPECT_TRUE(fs::is_empty(replays()));
 }

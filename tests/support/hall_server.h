@@ -119,7 +119,7 @@ class HallServer {
     if (listens_) port_ = freePort();
     start();
   }
-  ~HallServer() { stop(SIGKILL); }
+  ~HallServer() { stop(); }
   HallServer(const HallServer&) = delete;
   HallServer& operator=(const HallServer&) = delete;
 
