@@ -60,6 +60,18 @@ std::optional<int> count(const std::string& text, int lowest, int highest) {
   return value;
 }
 
+// Whether a postgresql:// URL holds a password, which the command line
+// would show to every user of the machine.
+bool holdsPassword(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos || !url.starts_with("postgres")) return false;
+  const std::string rest = url.substr(scheme + 3);
+  const std::size_t at = rest.find('@'), slash = rest.find('/');
+  const bool inUser = at != std::string::npos && (slash == std::string::npos || at < slash) &&
+                      rest.substr(0, at).find(':') != std::string::npos;
+  return inUser || url.find("password=") != std::string::npos;
+}
+
 std::string ownProgram() {
   char path[PATH_MAX] = {};
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -97,6 +109,11 @@ int main(int argc, char** argv) {
       options.host = value.substr(0, colon);
       options.port = *port;
     } else if (option == "--database") {
+      if (holdsPassword(value)) {
+        return usageError(
+            "--database: a password in the URL is seen by every user of the machine; put it in "
+            "~/.pgpass (or the file PGPASSFILE names) instead");
+      }
       options.database = value;
     } else if (option == "--workers") {
       const auto n = number(0, 256);

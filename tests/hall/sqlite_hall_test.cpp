@@ -278,4 +278,37 @@ TEST(HallRateLimit, RefusesAnAddressOverItsLimit) {
   EXPECT_EQ(read->status, 200);
 }
 
+// The exit status and the output of kelmoran-hall run with `arguments`.
+std::pair<int, std::string> runHall(const std::string& arguments) {
+  FILE* output =
+      popen((std::string(KELMORAN_HALL_BINARY) + " " + arguments + " 2>&1").c_str(), "r");
+  std::string text;
+  char buffer[256];
+  while (output && fgets(buffer, sizeof buffer, output)) text += buffer;
+  const int status = output ? pclose(output) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST(HallCommandLine, RefusesWhatItCannotServe) {
+  const struct {
+    const char* arguments;
+    const char* says;
+  } cases[] = {
+      {"--nothing x", "unknown option: --nothing"},
+      {"--workers", "missing value: --workers"},
+      {"--listen 127.0.0.1", "--listen takes HOST:PORT"},
+      {"--listen 127.0.0.1:70000", "--listen takes HOST:PORT"},
+      {"--workers 999", "--workers takes 0 to 256"},
+      {"--listen none --workers 0", "leaves nothing to do"},
+      {"--database postgresql://hall:s3cret@db.example/hall", "~/.pgpass"},
+      {"--database 'postgresql://db.example/hall?password=s3cret'", "~/.pgpass"},
+  };
+  for (const auto& c : cases) {
+    const auto [status, output] = runHall(c.arguments);
+    EXPECT_EQ(status, 2) << c.arguments;
+    EXPECT_NE(output.find(c.says), std::string::npos) << c.arguments << ": " << output;
+    EXPECT_EQ(output.find("s3cret"), std::string::npos) << c.arguments << ": " << output;
+  }
+}
+
 }  // namespace
