@@ -161,7 +161,7 @@ bool serveApi(Database& database, const ApiOptions& options, std::function<void(
     int limit = DEFAULT_LIMIT;
     if (request.has_param("limit")) {
       const auto asked = smallNumber(request.get_param_value("limit"));
-      if (!asked || *asked < 1) return fail(response, 400, "limit is a number from 1 to 100");
+      if (!asked || *asked < 1) return fail(response, 400, "limit is a whole number from 1 (at most 100 are given)");
       limit = std::min(*asked, MAX_LIMIT);
     }
     const auto entries = database.best(limit);

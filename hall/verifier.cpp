@@ -145,6 +145,11 @@ WorkerVerdict verifyInWorker(const std::string& program, const std::string& reco
     dup2(in, STDIN_FILENO);
     dup2(answer[1], STDOUT_FILENO);
     if (null >= 0) dup2(null, STDERR_FILENO);
+    // Nothing of the server reaches the replay: not a client's socket, not
+    // the database.
+    if (close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+    }
     if (chdir(scratch.c_str()) != 0) _exit(126);
     limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds));
     if (ADDRESS_SPACE_LIMITED) limit(RLIMIT_AS, limits.memoryBytes);

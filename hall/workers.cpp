@@ -65,9 +65,13 @@ void Workers::wake() {
   woken_.notify_one();
 }
 
-bool Workers::sleep(std::chrono::milliseconds time) {
+std::uint64_t Workers::wakes() {
+  const std::lock_guard lock(mutex_);
+  return wakes_;
+}
+
+bool Workers::sleep(std::chrono::milliseconds time, std::uint64_t seen) {
   std::unique_lock lock(mutex_);
-  const std::uint64_t seen = wakes_;
   woken_.wait_for(lock, time, [&] { return stopping_ || wakes_ != seen; });
   return !stopping_;
 }
@@ -96,6 +100,8 @@ void Workers::work(int number) {
       const std::lock_guard lock(mutex_);
       if (stopping_) return;
     }
+    // A submission queued while the claim finds none wakes the sleep after it.
+    const std::uint64_t seen = wakes();
     const std::int64_t time = now();
     const auto taken = database_.claim(claimer, time, time + lease);
     if (!taken || !*taken) {
@@ -103,7 +109,7 @@ void Workers::work(int number) {
         releaseDead();
         lastCheck = std::chrono::steady_clock::now();
       }
-      if (!sleep(IDLE_LOOK)) return;
+      if (!sleep(IDLE_LOOK, seen)) return;
       continue;
     }
     const Claim& claim = **taken;
@@ -111,7 +117,7 @@ void Workers::work(int number) {
     // after that the claim runs out and another worker replays it.
     const auto keep = [&](auto write) {
       for (int i = 0; i < 20 && !write(); ++i) {
-        if (!sleep(std::chrono::milliseconds(500))) return;
+        if (!sleep(std::chrono::milliseconds(500), wakes())) return;
       }
     };
     const WorkerVerdict verdict =

@@ -38,7 +38,10 @@ class Workers {
   void work(int number);
   // Puts back what dead hall processes of this machine held.
   void releaseDead();
-  bool sleep(std::chrono::milliseconds time);
+  std::uint64_t wakes();
+  // Waits `time`, or less when a wake follows the count `seen`; false when
+  // the workers are stopping.
+  bool sleep(std::chrono::milliseconds time, std::uint64_t seen);
 
   Database& database_;
   WorkerOptions options_;

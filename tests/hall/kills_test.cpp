@@ -47,6 +47,10 @@ TEST_F(HallKills, AKilledWorkerIsReplayedAgainAndAlwaysKilledIsRefused) {
   const HallServer server(arguments(1), log());
   auto once = std::async(std::launch::async,
                          [&] { return server.submit(hallforgeries::fixture("to-level-three")); });
+  // None of the server's sockets reaches the replay.
+  const std::vector<std::string> files = server.workerFiles();
+  EXPECT_FALSE(files.empty());
+  for (const std::string& file : files) EXPECT_FALSE(file.starts_with("socket:")) << file;
   EXPECT_TRUE(server.killWorker());
   const auto replayed = once.get();
   ASSERT_TRUE(replayed);

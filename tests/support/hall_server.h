@@ -183,6 +183,30 @@ class HallServer {
     return false;
   }
 
+  // What the open files of the first worker process seen running a replay
+  // (after its exec) lead to, as /proc shows them; empty when none showed
+  // within `seconds`.
+  std::vector<std::string> workerFiles(double seconds = 20) const {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const pid_t child : childrenOf(pid_)) {
+        const fs::path proc = "/proc/" + std::to_string(child);
+        std::ifstream cmdline(proc / "cmdline");
+        const std::string arguments{std::istreambuf_iterator<char>(cmdline), {}};
+        if (arguments.find("--verify") == std::string::npos) continue;
+        std::vector<std::string> files;
+        std::error_code failed;
+        for (const auto& fd : fs::directory_iterator(proc / "fd", failed)) {
+          files.push_back(fs::read_symlink(fd.path(), failed).string());
+        }
+        if (!files.empty()) return files;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return {};
+  }
+
   pid_t pid() const { return pid_; }
   int port() const { return port_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
