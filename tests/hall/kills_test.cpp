@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <regex>
+#include <sstream>
 
 #include "hall_forgeries.h"
 
@@ -14,6 +16,18 @@ using hallserver::field;
 using hallserver::HallServer;
 using hallserver::objects;
 namespace fs = std::filesystem;
+
+// A sanitized build leaves the worker's address space unbounded (its
+// shadow memory), every other build 1 GiB.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* ADDRESS_SPACE = "unlimited";
+#elif defined(__has_feature)
+constexpr const char* ADDRESS_SPACE =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ? "unlimited"
+                                                                        : "1073741824";
+#else
+constexpr const char* ADDRESS_SPACE = "1073741824";
+#endif
 
 class HallKills : public ::testing::Test {
  protected:
@@ -44,13 +58,26 @@ class HallKills : public ::testing::Test {
 };
 
 TEST_F(HallKills, AKilledWorkerIsReplayedAgainAndAlwaysKilledIsRefused) {
-  const HallServer server(arguments(1), log());
+  std::vector<std::string> slow = arguments(1);
+  slow.insert(slow.end(), {"--verify-cpu", "7"});
+  const HallServer server(slow, log());
   auto once = std::async(std::launch::async,
                          [&] { return server.submit(hallforgeries::fixture("to-level-three")); });
-  // None of the server's sockets reaches the replay.
-  const std::vector<std::string> files = server.workerFiles();
-  EXPECT_FALSE(files.empty());
-  for (const std::string& file : files) EXPECT_FALSE(file.starts_with("socket:")) << file;
+  // The replay runs within its limits, and none of the server's sockets
+  // reaches it.
+  const auto worker = server.worker();
+  EXPECT_FALSE(worker.files.empty());
+  for (const std::string& file : worker.files) EXPECT_FALSE(file.starts_with("socket:")) << file;
+  const std::regex limit(std::string("Max cpu time +7 +7 +seconds|Max file size +16777216 "
+                                     "+16777216 +bytes|Max open files +32 +32 +files|"
+                                     "Max address space +") +
+                         ADDRESS_SPACE + " +" + ADDRESS_SPACE);
+  std::vector<std::string> limits;
+  std::istringstream lines(worker.limits);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, limit)) limits.push_back(line.substr(0, 18));
+  }
+  EXPECT_EQ(limits.size(), 4u) << worker.limits;
   EXPECT_TRUE(server.killWorker());
   const auto replayed = once.get();
   ASSERT_TRUE(replayed);

@@ -183,10 +183,14 @@ class HallServer {
     return false;
   }
 
-  // What the open files of the first worker process seen running a replay
-  // (after its exec) lead to, as /proc shows them; empty when none showed
-  // within `seconds`.
-  std::vector<std::string> workerFiles(double seconds = 20) const {
+  // The first worker process seen running a replay (after its exec): what
+  // its open files lead to and its limits, as /proc shows them; empty when
+  // none showed within `seconds`.
+  struct Worker {
+    std::vector<std::string> files;
+    std::string limits;
+  };
+  Worker worker(double seconds = 20) const {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     while (std::chrono::steady_clock::now() < deadline) {
@@ -195,12 +199,14 @@ class HallServer {
         std::ifstream cmdline(proc / "cmdline");
         const std::string arguments{std::istreambuf_iterator<char>(cmdline), {}};
         if (arguments.find("--verify") == std::string::npos) continue;
-        std::vector<std::string> files;
+        Worker seen;
         std::error_code failed;
         for (const auto& fd : fs::directory_iterator(proc / "fd", failed)) {
-          files.push_back(fs::read_symlink(fd.path(), failed).string());
+          seen.files.push_back(fs::read_symlink(fd.path(), failed).string());
         }
-        if (!files.empty()) return files;
+        std::ifstream limits(proc / "limits");
+        seen.limits.assign(std::istreambuf_iterator<char>(limits), {});
+        if (!seen.files.empty() && !seen.limits.empty()) return seen;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
