@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "hall_forgeries.h"
+#include "support/hall_forgeries.h"
 
 namespace {
 
@@ -84,8 +84,10 @@ TEST_F(HallKills, AKilledWorkerIsReplayedAgainAndAlwaysKilledIsRefused) {
   EXPECT_EQ(replayed->status, 201) << replayed->body;
   EXPECT_EQ(field(replayed->body, "name"), "\"Chains\"");
 
-  auto always = std::async(std::launch::async,
-                           [&] { return server.submit(hallforgeries::fixture("fill-the-well")); });
+  // The longest replay of the fixtures, so that no worker ends it unseen.
+  auto always = std::async(std::launch::async, [&] {
+    return server.submit(hallforgeries::fixture("bombs-and-stones"));
+  });
   while (always.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
     server.killWorker(0.05);
   }
@@ -94,10 +96,10 @@ TEST_F(HallKills, AKilledWorkerIsReplayedAgainAndAlwaysKilledIsRefused) {
   EXPECT_EQ(refused->status, 422);
   EXPECT_EQ(refused->body, "{\"error\": \"the replay did not finish within its worker's limits\"}");
   // Refused for its workers' fate, not for itself: sent again, it is replayed again.
-  const auto resent = server.submit(hallforgeries::fixture("fill-the-well"));
+  const auto resent = server.submit(hallforgeries::fixture("bombs-and-stones"));
   ASSERT_TRUE(resent);
   EXPECT_EQ(resent->status, 201) << resent->body;
-  EXPECT_EQ(field(resent->body, "name"), "\"aobb\"");
+  EXPECT_EQ(field(resent->body, "name"), "\"Bombs\"");
   EXPECT_TRUE(fs::is_empty(replays()));
 }
 

@@ -8,7 +8,7 @@
 #include <future>
 #include <memory>
 
-#include "hall_forgeries.h"
+#include "support/hall_forgeries.h"
 
 namespace {
 
