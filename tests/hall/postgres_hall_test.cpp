@@ -129,11 +129,12 @@ TEST_F(PostgresHall, ProcessesShareOneQueue) {
 
   const auto table = server_->client().Get("/api/entries");
   ASSERT_TRUE(table);
+  const std::vector<std::string> entries = objects(table->body);
   std::vector<std::string> names;
-  for (const std::string& entry : objects(table->body)) names.push_back(field(entry, "name"));
-  EXPECT_EQ(names, (std::vector<std::string>{"\"Bombs\"", "\"Chains\"", "\"Spread\""}));
+  for (const std::string& entry : entries) names.push_back(field(entry, "name"));
+  ASSERT_EQ(names, (std::vector<std::string>{"\"Bombs\"", "\"Chains\"", "\"Spread\""}));
   const auto recording =
-      server_->client().Get("/api/entries/" + field(objects(table->body)[0], "id") + "/recording");
+      server_->client().Get("/api/entries/" + field(entries[0], "id") + "/recording");
   ASSERT_TRUE(recording);
   EXPECT_TRUE(recording->body == hallforgeries::fixture("bombs-and-stones"));
 }

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +131,8 @@ class HallServer {
     all.insert(all.end(), arguments_.begin(), arguments_.end());
     pid_ = fork();
     if (pid_ == 0) {
+      // A test that dies leaves no server behind.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       std::vector<char*> argv;
       for (std::string& argument : all) argv.push_back(argument.data());
       argv.push_back(nullptr);
