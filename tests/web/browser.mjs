@@ -71,6 +71,10 @@ export async function launchChromium(extraArgs = []) {
   if (process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({executablePath: CHROMIUM, ignoreDefaultArgs: true,
                                           pipe: true, args});
+  // Chromium may close its end of the pipe before puppeteer's last write at
+  // close; that write's EPIPE is no fault of the page, and unhandled it would
+  // end the test process.
+  for (const stream of browser.process()?.stdio ?? []) stream?.on?.("error", () => {});
   browser.profile = profile;
   return browser;
 }
