@@ -81,7 +81,10 @@ auto scale() {
   const auto number = wholeNumber(&platform::SdlHostOptions::scale, 1, MAX_SCALE);
   return [number](Options& options, const std::string& value) {
     auto set = number(options, value);
-    if (set) options.window.place.width = options.window.place.height = 0;
+    if (set) {
+      options.window.place.width = options.window.place.height = 0;
+      options.scaled = true;
+    }
     return set;
   };
 }

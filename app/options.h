@@ -15,6 +15,7 @@ enum class Request { RUN, HELP, VERSION, RULES };
 struct Options {
   Request request = Request::RUN;
   platform::SdlHostOptions window;  // the settings file's, then the command line's
+  bool scaled = false;              // the command line chose the window's size
   bool headless = false;
   bool classic = false;  // every comfort off, whatever the settings say
   std::string script;    // with headless

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/options.h"
+#include "platform/frame_layout.h"
 #include "platform/keymap.h"
 #include "platform/result.h"
 #include "platform/scancodes.h"
@@ -630,10 +631,27 @@ platform::SdlHostOptions windowOptions(int argc, const char* const* argv, const 
   Options base;
   loadSettings(file, base.window);
   auto options = *parseOptions(argc, argv, base);
-  options.window.closing = [file](const platform::WindowEnd& end) {
+  // A window sized for the other shape of picture would show this one in
+  // wide black bars: it takes the size of the picture it holds.
+  platform::WindowPlace& place = options.window.place;
+  bool sizedHere = options.scaled;
+  if (options.window.shape != base.window.shape && sized(options.window)) {
+    const auto picture = platform::layoutFrame(place.width, place.height, 0, options.window.shape);
+    place.width = picture.width;
+    place.height = picture.height;
+    sizedHere = true;
+  }
+  options.window.closing = [file, sizedHere](const platform::WindowEnd& end) {
     updateSettings(file, [&](SdlHostOptions& saved) {
-      // Within what a file may say, so that the next run takes it.
+      // The size that one run's command line chose is not kept, unless the
+      // player then gave the window a size of their own.
+      const int width = saved.place.width, height = saved.place.height;
       saved.place = end.place;
+      if (sizedHere && !end.resized) {
+        saved.place.width = width;
+        saved.place.height = height;
+      }
+      // Within what a file may say, so that the next run takes it.
       saved.place.x = std::clamp(saved.place.x, -MAX_POSITION, MAX_POSITION);
       saved.place.y = std::clamp(saved.place.y, -MAX_POSITION, MAX_POSITION);
       if (sized(saved)) {

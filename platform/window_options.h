@@ -45,6 +45,7 @@ struct WindowEnd {
   bool soundChanged = false;
   int volume = 0;
   bool mute = false;
+  bool resized = false;  // the player gave the window another size than it opened with
 };
 
 struct SdlHostOptions {

@@ -26,6 +26,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/speaker.h"
 #include "platform/stop_signals.h"
+#include "platform/window_place.h"
 
 namespace platform {
 
@@ -118,6 +119,9 @@ class SdlHost final : public HostCore {
   void takeScreenshot();
   void setIcon(const std::string& file);
   void toggleFullscreen();
+  // Where the window's frame is: SDL gives the corner of its inside, the
+  // title bar and borders are around it.
+  void framePosition(WindowPlace& place) const;
   // Shows what changed and sets when the next presentation is due.
   void present();
   // Handles events until the deadline (SDL performance counter), or only until
@@ -150,8 +154,9 @@ class SdlHost final : public HostCore {
   bool closed_ = false;
   bool fullscreen_ = false;
   int windowedWidth_ = 0, windowedHeight_ = 0;
-  bool squarePixels_ = false;  // screenshots as shown
-  ColourLook look_;            // the colours of the screen and its screenshots
+  int openedWidth_ = 0, openedHeight_ = 0;  // a change of size is the player's
+  bool squarePixels_ = false;               // screenshots as shown
+  ColourLook look_;                         // the colours of the screen and its screenshots
   std::string title_ = "Kelmoran";
   std::map<SDL_Keycode, Keystroke> bindings_;  // extra keys for the game's keys
   WindowPlace windowed_;                       // where the window was before fullscreen
@@ -182,21 +187,23 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
   // The picture's own shape: 4:3, or 320 x 200 with square pixels.
   const int pictureHeight = options.shape.squarePixels ? FRAME_HEIGHT : FRAME_WIDTH * 3 / 4;
   const bool sized = options.place.width > 0 && options.place.height > 0;
-  windowedWidth_ = sized ? options.place.width : FRAME_WIDTH * options.scale;
-  windowedHeight_ = sized ? options.place.height : pictureHeight * options.scale;
-  windowed_ = {options.place.positioned, options.place.x, options.place.y,
-               windowedWidth_,           windowedHeight_, false};
-  const std::optional<int> display = windowed_.positioned ? displayUnder(windowed_) : std::nullopt;
-  if (!display) windowed_.positioned = false;
-  // No larger than the usable area of its display, whatever size was asked
-  // for: a window beyond it is memory spent on pixels nobody sees.
+  WindowPlace asked = options.place;
+  const std::optional<int> display =
+      asked.positioned
+          ? displayUnder({true, asked.x, asked.y, sized ? asked.width : FRAME_WIDTH * options.scale,
+                          sized ? asked.height : pictureHeight * options.scale})
+          : std::nullopt;
+  if (!display) asked.positioned = false;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(display.value_or(0), &usable) == 0 && usable.w > 0 &&
-      usable.h > 0) {
-    windowedWidth_ = windowed_.width = std::min(windowedWidth_, usable.w);
-    windowedHeight_ = windowed_.height = std::min(windowedHeight_, usable.h);
-  }
+  if (SDL_GetDisplayUsableBounds(display.value_or(0), &usable) != 0) usable = {};
+  windowed_ =
+      openingPlace(asked, options.scale, pictureHeight, {usable.x, usable.y, usable.w, usable.h});
+  windowed_.fullscreen = false;
+  windowedWidth_ = openedWidth_ = windowed_.width;
+  windowedHeight_ = openedHeight_ = windowed_.height;
   fullscreen_ = options.fullscreen;
+  // A position is that of the window's frame, as a window manager places a
+  // new window by its frame's corner: the window comes back where it was.
   const int x = windowed_.positioned ? windowed_.x : SDL_WINDOWPOS_CENTERED;
   const int y = windowed_.positioned ? windowed_.y : SDL_WINDOWPOS_CENTERED;
   // Hidden until the presenter is made: SDL makes a window anew for an OpenGL
@@ -377,8 +384,7 @@ void SdlHost::toggleFullscreen() {
   if (window_ == nullptr) return;
   if (!fullscreen_) {
     SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-    windowed_.positioned = true;
+    framePosition(windowed_);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(window_, 0);
@@ -386,6 +392,16 @@ void SdlHost::toggleFullscreen() {
   }
   fullscreen_ = !fullscreen_;
   repaint();
+}
+
+void SdlHost::framePosition(WindowPlace& place) const {
+  SDL_GetWindowPosition(window_, &place.x, &place.y);
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+    place.x -= left;
+    place.y -= top;
+  }
+  place.positioned = true;
 }
 
 void SdlHost::present() {
@@ -441,14 +457,14 @@ void SdlHost::restoreDisplay() {
     WindowPlace place = windowed_;
     if (!fullscreen_) {
       SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-      SDL_GetWindowPosition(window_, &place.x, &place.y);
-      place.positioned = true;
+      framePosition(place);
     }
     place.width = windowedWidth_;
     place.height = windowedHeight_;
     place.fullscreen = fullscreen_;
-    std::exchange(closing_,
-                  nullptr)({place, soundChanged(), soundLevel().volume, soundLevel().muted});
+    const bool resized = windowedWidth_ != openedWidth_ || windowedHeight_ != openedHeight_;
+    std::exchange(closing_, nullptr)(
+        {place, soundChanged(), soundLevel().volume, soundLevel().muted, resized});
   }
   picture_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);

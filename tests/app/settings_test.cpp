@@ -431,11 +431,12 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileAndTheCloseSavesWhatThePlayer
             "place 1 10,20 0x0\nfullscreen 1\nmute 1\nvolume 30\npause 1\ninteger 0\nsquare 0\n"
             "scale 2\ncolours patterns\ncalm 1\nkeys\n");
   ASSERT_TRUE(window.closing);
-  // The level of --mute is this run's, not the player's.
+  // The level of --mute is this run's, not the player's, and so is the size
+  // of --scale.
   window.closing({{true, 300, 200, 640, 480, false}, false, 40, true});
   std::string err;
   EXPECT_EQ(describe(load(err)),
-            "place 1 300,200 640x480\nfullscreen 0\nmute 0\nvolume 30\npause 1\ninteger 0\n"
+            "place 1 300,200 800x600\nfullscreen 0\nmute 0\nvolume 30\npause 1\ninteger 0\n"
             "square 0\nscale 3\ncolours tritan\ncalm 0\nkeys\n");
   EXPECT_EQ(err, "");
   // The volume keys' level is the player's.
@@ -511,5 +512,68 @@ TEST_F(SettingsTest, ClassicOnTheCommandLineIsThisRunsAndAFreshFileStatesTheComf
   window.closing({{false, 0, 0, 0, 0, false}, false, 40, false});
   EXPECT_EQ(load(err).comforts, settings.comforts);
 }
+
+// A run's window size: what the host is asked for, and what the close saves
+// of the size the window ended with.
+struct SizeCase {
+  const char* name;
+  std::vector<const char*> argv;
+  const char* opened;  // the size the window is asked for
+  int endWidth, endHeight;
+  bool resized;       // the player gave the window that size
+  const char* saved;  // the size in the file afterwards
+};
+const SizeCase SIZE_CASES[] = {
+    {"TheFilesSizeIsKept", {}, "800x600", 800, 600, false, "800x600"},
+    {"AWindowShrunkToTheDisplayIsSavedAsItWas", {}, "800x600", 700, 525, false, "700x525"},
+    {"TheScalesSizeIsNotSaved", {"--scale=2"}, "0x0", 640, 480, false, "800x600"},
+    {"ASizeThePlayerGaveInAScaledRunIsSaved", {"--scale=2"}, "0x0", 700, 500, true, "700x500"},
+    // 800 wide at 16:10 is 500 high.
+    {"SquarePixelsTakeThePicturesShape",
+     {"--square-pixels"},
+     "800x500",
+     800,
+     500,
+     false,
+     "800x600"},
+    // 800x600 holds whole factors of 2 x 3 (640x600, 20 % off 4:3 by more than
+    // the limit) or 2 x 2 (640x400, 16:10, just within): the latter.
+    {"IntegerScaleTakesThePicturesSize",
+     {"--integer-scale"},
+     "640x400",
+     640,
+     400,
+     false,
+     "800x600"},
+    {"AShapeTheFileAlreadyHasKeepsTheSize",
+     {"--calm-flashes"},
+     "800x600",
+     800,
+     600,
+     false,
+     "800x600"},
+};
+
+class SettingsSizeTest : public SettingsTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SettingsSizeTest, OnlyThePlayersSizeIsSaved) {
+  writeFile(file, "[window]\nwidth = 800\nheight = 600\n");
+  std::vector<const char*> argv{"kelmoran"};
+  argv.insert(argv.end(), GetParam().argv.begin(), GetParam().argv.end());
+  const SdlHostOptions window = windowOptions(static_cast<int>(argv.size()), argv.data(), file);
+  EXPECT_EQ(std::to_string(window.place.width) + "x" + std::to_string(window.place.height),
+            GetParam().opened);
+  platform::WindowEnd end{{false, 0, 0, GetParam().endWidth, GetParam().endHeight, false}};
+  end.resized = GetParam().resized;
+  window.closing(end);
+  std::string err;
+  const SdlHostOptions saved = load(err);
+  EXPECT_EQ(std::to_string(saved.place.width) + "x" + std::to_string(saved.place.height),
+            GetParam().saved);
+  EXPECT_EQ(err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SettingsSizeTest, ::testing::ValuesIn(SIZE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
