@@ -237,6 +237,7 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
     event.type = tickEvent_;
     SDL_PushEvent(&event);
   });
+  if (speaker_->silent()) std::fputs("kelmoran: no sound device: playing silent\n", stderr);
   // Told only of a window that was opened.
   closing_ = options.closing;
   return {};

@@ -1,6 +1,7 @@
 #include "platform/sdl/speaker.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,24 @@ constexpr std::chrono::microseconds TICK_WAIT_LIMIT{DISPLAY_FRAME_MICROSECONDS};
 // At most 512 samples a buffer, so that the sound follows the picture closely.
 constexpr Uint16 BUFFER_SAMPLES = 512;
 
+// ALSA's library writes its faults on standard error: eight lines of them on
+// a machine without a sound card, before SDL says there is no device. SDL
+// loads the library by name, which gives the one already loaded here, so the
+// handler set here is the one SDL's calls meet. The library stays loaded.
+void quietAlsaFault(const char*, int, const char*, int, const char*, ...) {}
+void quietenAlsa() {
+  static const bool quietened = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    const auto setHandler =
+        reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr) setHandler(&quietAlsaFault);
+    return true;
+  }();
+  static_cast<void>(quietened);
+}
+
 // The speaker on SDL's audio device: the music ticks run inside the audio
 // callback, so the device's lock is the interrupt flag.
 class DeviceSpeaker final : public Speaker {
@@ -37,6 +56,7 @@ class DeviceSpeaker final : public Speaker {
   // False when there is no audio device to open.
   bool open(int volume, bool muted) {
     stream_.setLevel(volume, muted);
+    quietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     initialized_ = true;
     SDL_AudioSpec wanted{};
@@ -137,6 +157,7 @@ class ClockSpeaker final : public Speaker {
   bool musicTimerRunning() const override { return handler_ != nullptr; }
   void setSpeaker(bool, std::uint16_t) override {}
   void setLevel(int, bool) override {}
+  bool silent() const override { return true; }
 
   // The ticks due are counted from start_, which a pause moves on by its length.
   void setPaused(bool paused) override {

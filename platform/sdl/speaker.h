@@ -19,6 +19,8 @@ class Speaker : public ToneDevice {
   // While paused the music timer stands still and the speaker is silent; the
   // ticks go on from where they stopped. Called without the lock.
   virtual void setPaused(bool paused) = 0;
+  // True for the silent tick source, which stands in when there is no device.
+  virtual bool silent() const { return false; }
 };
 
 // Opens SDL's audio subsystem and device at this level; falls back to the

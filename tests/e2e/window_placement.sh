@@ -3,7 +3,8 @@
 # with a title bar): a saved place comes back exactly, start after start; a
 # scale too large for the screen is brought down to one that fits, frame and
 # all; neither that size nor one made for the other shape of picture is
-# saved; square pixels resize a window saved for 4:3.
+# saved; square pixels resize a window saved for 4:3. Without a sound card
+# the terminal gets one line.
 source "$(dirname "$0")/window_common.bash"
 
 conf="$scratch/config/kelmoran/kelmoran.conf"
@@ -68,12 +69,17 @@ IFS=x read -r width height <<<"$size"
 quit
 [ "$(saved_size)" = 640x480 ] || fail "--scale 16 saved its size: $(cat "$conf")"
 
+[ ! -s "$scratch/game-err.log" ] || fail "unexpected: $(cat "$scratch/game-err.log")"
+
 # Square pixels in a window saved at 4:3: the window takes the 16:10 picture's
-# size, and the 4:3 size stays saved.
+# size, and the 4:3 size stays saved. This run has no sound card to find
+# (ALSA's library would say so in eight lines): one line of the game's says
+# that it plays silent.
 game_options=("${exact[@]}" --square-pixels)
-start_game
+start_game SDL_AUDIODRIVER=alsa ALSA_CARD=nosuch
 [ "$(inside | cut -d' ' -f2)" = 640x400 ] || fail "--square-pixels: window of $(inside)"
 quit
 [ "$(saved_size)" = 640x480 ] || fail "--square-pixels saved its size: $(cat "$conf")"
-[ ! -s "$scratch/game-err.log" ] || fail "unexpected: $(cat "$scratch/game-err.log")"
+[ "$(cat "$scratch/game-err.log")" = "kelmoran: no sound device: playing silent" ] ||
+  fail "without a sound card, standard error said: $(cat "$scratch/game-err.log")"
 echo "window_placement: ok"
