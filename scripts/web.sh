@@ -1,8 +1,38 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the browser version into build-web/site/ and
-# serves it on http://127.0.0.1:8080/ until Ctrl-C. With --build, only builds.
+# serves it on http://127.0.0.1:8080/ until Ctrl-C (the next free port when
+# that one is taken). With --port N, on port N or not at all; with --build,
+# only builds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
+
+usage() {
+  echo "web.sh: $1" >&2
+  echo "Usage: web.sh [--build | --port N]" >&2
+  exit 2
+}
+build_only=false
+port=8080
+serve_options=(--next-free)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build_only=true ;;
+    --port | --port=*)
+      if [ "$1" = --port ]; then
+        [ $# -ge 2 ] || usage "--port needs a port number"
+        port="$2"
+        shift
+      else
+        port="${1#--port=}"
+      fi
+      { [[ "$port" =~ ^[0-9]{1,5}$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ]; } ||
+        usage "--port needs a port number from 1 to 65535, not '$port'"
+      serve_options=()
+      ;;
+    *) usage "unknown argument '$1'" ;;
+  esac
+  shift
+done
 
 WEB_BUILD="$REPO/build-web"
 mapfile -t packages < <(control_packages nocheck pkg.kelmoran.web)
@@ -35,8 +65,7 @@ as_owner emcmake cmake -S "$REPO" -B "$WEB_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DKELMORAN_MKFONT="$WEB_BUILD/mkfont" -DKELMORAN_DESKTOP_IMAGES="$NATIVE_BUILD/desktop" >/dev/null
 as_owner cmake --build "$WEB_BUILD"
 
-if [ "${1:-}" = "--build" ]; then
+if "$build_only"; then
   exit 0
 fi
-echo "Serving the game on http://127.0.0.1:8080/ (Ctrl-C ends)"
-exec python3 "$REPO/scripts/serve_site.py" "$WEB_BUILD/site" 8080
+exec python3 "$REPO/scripts/serve_site.py" "$WEB_BUILD/site" "$port" "${serve_options[@]}"
