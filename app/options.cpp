@@ -312,6 +312,34 @@ platform::Result<Options> parseOptions(int argc, const char* const* argv, Option
   return options;
 }
 
+namespace {
+
+// The keys of the usage text, one row each: the game's, then the window's.
+struct KeyRow {
+  const char* keys;
+  const char* does;
+};
+const KeyRow GAME_KEY_ROWS[] = {
+    {"Space", "start a game in the attract display; drop the piece"},
+    {"4, 6", "move the piece left, right (the keypad's digits too)"},
+    {"5", "turn the piece"},
+    {"Esc", "end the game; in the attract display, quit"},
+    {"Enter", "end the name after a high score"},
+};
+const KeyRow WINDOW_KEY_ROWS[] = {
+    {"Alt+Enter", "window or fullscreen"}, {"Pause, Alt+P", "pause until the next key"},
+    {"Alt+M", "sound off and on"},         {"Alt+minus, Alt+plus", "volume down and up"},
+    {"Print Screen, Alt+S", "screenshot"},
+};
+
+// A row of the usage text: its left part, then its help from column 24.
+std::string usageRow(std::string left, const char* help) {
+  left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+  return left + help + "\n";
+}
+
+}  // namespace
+
 std::string usageText() {
   std::string text =
       "Usage: kelmoran [OPTION]...\n"
@@ -322,8 +350,13 @@ std::string usageText() {
     std::string left = option.letter != 0 ? std::string("  -") + option.letter + ", " : "      ";
     left += std::string("--") + option.name;
     if (option.value != nullptr) left += std::string(" ") + option.value;
-    left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
-    text += left + option.help + "\n";
+    text += usageRow(left, option.help);
+  }
+  text += "\nKeys of the game:\n";
+  for (const KeyRow& row : GAME_KEY_ROWS) text += usageRow(std::string("  ") + row.keys, row.does);
+  text += "Keys of the window (Alt is the left Alt key), which the game never gets:\n";
+  for (const KeyRow& row : WINDOW_KEY_ROWS) {
+    text += usageRow(std::string("  ") + row.keys, row.does);
   }
   text += std::string("\nThe game plays in the current directory when it holds ") + PICTURE_FILE +
           " or " + HIGH_SCORE_FILE +

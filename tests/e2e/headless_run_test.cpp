@@ -374,6 +374,16 @@ TEST_F(ProgramTest, TheUsageTextNamesEveryOptionAndBothForms) {
   }
 }
 
+TEST_F(ProgramTest, TheUsageTextListsTheKeysOfTheGameAndOfTheWindow) {
+  const Outcome done = run({"--help"});
+  const std::size_t keys = done.out.find("\nKeys of the game:\n");
+  ASSERT_NE(keys, std::string::npos) << done.out;
+  for (const char* row : {"Space", "4, 6", "5", "Esc", "Enter", "Alt+Enter", "Pause, Alt+P",
+                          "Alt+M", "Alt+minus, Alt+plus", "Print Screen, Alt+S"}) {
+    EXPECT_NE(done.out.find("\n  " + std::string(row) + "  ", keys), std::string::npos) << row;
+  }
+}
+
 struct BrokenCase {
   const char* name;
   std::function<void(const fs::path& dir)> prepare;
