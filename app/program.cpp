@@ -11,6 +11,7 @@
 #include "runtime/screen.h"
 #include "runtime/services.h"
 #include "scores/highscores.h"
+#include "view/status.h"
 #include "view/tiles.h"
 
 namespace {
@@ -44,6 +45,14 @@ void layOutAttractBoard() {
 }
 
 }  // namespace
+
+void resetGameSideRecords() {
+  resetGameRecords();
+  resetPieceShapes();
+  resetTileSet();
+  resetTicker();
+  resetHighScores();
+}
 
 void runProgram() {
   startUp();

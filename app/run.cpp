@@ -8,6 +8,7 @@
 #include "runtime/services.h"
 
 int runOn(platform::Host& host) {
+  resetGameSideRecords();
   platform::setHost(&host);
   host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
   try {

@@ -162,6 +162,30 @@ const failed = await runCases([
     await page.waitForFunction(() => !document.getElementById("notice").hidden, {timeout: 10000});
     assert.match(await page.$eval("#notice", (n) => n.textContent), /ended/);
   }],
+  ["after the end the page offers to play again, and Space starts the program afresh", async () => {
+    const table = () => page.evaluate(() => Array.from(FS.readFile(`${PLAY_DIRECTORY}/hi.dat`)));
+    const againShown = () => page.$eval("#again", (button) => !button.hidden);
+    assert.ok(await eventually(againShown, 5000), "no offer to play again");
+    // No program runs behind the offer.
+    assert.equal(await page.evaluate(() => Module._kelmoran_sound()), -1);
+    const before = await table();
+    await page.keyboard.press("Space");
+    assert.ok(await eventually(() => page.evaluate(() => Module._kelmoran_sound() !== -1), 5000),
+              "no program started");
+    assert.equal(await againShown(), false);
+    assert.equal(await page.$eval("#notice", (n) => n.hidden), true);
+    // The same table, and a program that plays: the attract display takes
+    // Space, a game starts with an empty well, and its end offers again.
+    assert.deepEqual(await table(), before);
+    await pause(1000);
+    await page.keyboard.press("Space");
+    assert.ok(await eventually(async () => await wellDarkness(page) > 0.8, 10000),
+              "the well is not empty");
+    await page.keyboard.press("Escape");
+    await pause(700);
+    await page.keyboard.press("Escape");
+    assert.ok(await eventually(againShown, 10000), "no offer after the second end");
+  }],
 ]);
 await closeChromium(browser);
 server.close();
