@@ -78,15 +78,57 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The key names of a list separated by commas, blanks around them dropped.
+// The key names of a list separated by commas, blanks around them dropped. A
+// name in double quotes is taken whole, commas and blanks included (the comma
+// key has no other spelling), a quote inside it doubled; a name that goes on
+// after its closing quote is kept as written, which is no key name, and a
+// quote that never closes is a character like any other.
 std::vector<std::string> keyNames(std::string_view list) {
   std::vector<std::string> names;
   while (!list.empty()) {
-    const std::size_t comma = list.find(',');
+    list = trimmed(list);
+    std::size_t from = 0;  // where the comma that ends the name is looked for
+    if (!list.empty() && list.front() == '"') {
+      std::string quoted;
+      std::size_t i = 1;
+      for (; i < list.size(); ++i) {
+        if (list[i] != '"') {
+          quoted += list[i];
+        } else if (i + 1 < list.size() && list[i + 1] == '"') {
+          quoted += list[++i];
+        } else {
+          break;
+        }
+      }
+      const std::string_view after =
+          i < list.size() ? trimmed(list.substr(i + 1)) : std::string_view(",");
+      if (i < list.size() && (after.empty() || after.front() == ',')) {
+        names.push_back(std::move(quoted));
+        if (after.empty()) break;
+        list = after.substr(1);
+        continue;
+      }
+      if (i < list.size()) from = i + 1;
+    }
+    const std::size_t comma = list.find(',', from);
     names.emplace_back(trimmed(list.substr(0, comma)));
-    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (comma == std::string_view::npos) break;
+    list = list.substr(comma + 1);
   }
   return names;
+}
+
+// A key name as a list writes it, so that it reads back alone: in double
+// quotes (a quote inside doubled) where it holds a comma or a quote or has a
+// blank at an end, else as it is.
+std::string listedKeyName(const std::string& name) {
+  if (!name.empty() && name.find_first_of(",\"") == std::string::npos && !isBlank(name.front()) &&
+      !isBlank(name.back())) {
+    return name;
+  }
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
 }
 
 // Why a key of the keyboard may not stand for a game's key: the job of its
@@ -294,7 +336,9 @@ std::optional<std::string> truthText(bool b) {
 std::optional<std::string> keysOf(const SdlHostOptions& settings, platform::Keystroke stroke) {
   std::string list;
   for (const platform::KeyBinding& binding : settings.keys) {
-    if (binding.gameKey == stroke) list += (list.empty() ? "" : ", ") + binding.hostKey;
+    if (binding.gameKey == stroke) {
+      list += (list.empty() ? "" : ", ") + listedKeyName(binding.hostKey);
+    }
   }
   if (list.empty()) return std::nullopt;
   return list;
@@ -530,7 +574,9 @@ std::string settingsText(const SdlHostOptions& settings) {
        << "arrow_keys = " << truth(settings.comforts.arrowKeys) << '\n'
        << "\n[keys]\n"
           "# Extra keys for the game's keys 4, 5, 6, space, enter and esc, by SDL key\n"
-          "# name, separated by commas; for example: 4 = Left, Keypad 4\n";
+          "# name, separated by commas; for example: 4 = Left, Keypad 4\n"
+          "# A name in double quotes is taken whole, commas included, a quote in it\n"
+          "# doubled: 5 = \",\", ;\n";
   for (const GameKey& key : GAME_KEYS) {
     if (const auto list = keysOf(settings, key.stroke)) text << key.name << " = " << *list << '\n';
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/colours.h"
+#include "platform/keymap.h"
 #include "support/child.h"
 #include "support/files.h"
 
@@ -575,5 +576,55 @@ TEST_P(SettingsSizeTest, OnlyThePlayersSizeIsSaved) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, SettingsSizeTest, ::testing::ValuesIn(SIZE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A list of keys with quoted names: what is bound, and what is said.
+struct KeyListCase {
+  const char* name;
+  const char* list;  // the value of "5 = "
+  const char* keys;  // the bindings, as describe shows them
+  std::vector<std::string> ignored;
+};
+const KeyListCase KEY_LIST_CASES[] = {
+    {"CommaAndSemicolon", "\",\", ;", "keys [,->53/6] [;->53/6]", {}},
+    {"QuotedAmongPlain", "Left,\",\" ,Right", "keys [Left->53/6] [,->53/6] [Right->53/6]", {}},
+    {"QuotedSemicolonAndHash", "\";\", #", "keys [;->53/6] [#->53/6]", {}},
+    {"BlanksInsideQuotesAreKept",
+     "\" , \"",
+     "keys",
+     {"[keys] 5: key ' , ' ignored, not a key name"}},
+    // A quote that never closes is the key of that name.
+    {"AQuoteThatDoesNotClose", "Left, \", Right", "keys [Left->53/6] [\"->53/6] [Right->53/6]", {}},
+    {"ADoubledQuoteInsideQuotes", "\"\"\"\"", "keys [\"->53/6]", {}},
+    {"TextAfterTheQuote",
+     "\",\"x, Right",
+     "keys [Right->53/6]",
+     {"[keys] 5: key '\",\"x' ignored, not a key name"}},
+};
+
+class SettingsKeyListTest : public SettingsTest,
+                            public ::testing::WithParamInterface<KeyListCase> {};
+
+TEST_P(SettingsKeyListTest, ANameInQuotesIsTakenWhole) {
+  writeFile(file, std::string("[keys]\n5 = ") + GetParam().list + "\n");
+  std::string err;
+  const std::string shown = describe(load(err));
+  EXPECT_EQ(shown.substr(shown.rfind("keys")), std::string(GetParam().keys) + "\n");
+  EXPECT_EQ(err, said(GetParam().ignored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SettingsKeyListTest, ::testing::ValuesIn(KEY_LIST_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, KeysThatNeedQuotesAreSavedInThemAndReadBack) {
+  SdlHostOptions settings;
+  const platform::Keystroke five = platform::characterKey('5');
+  settings.keys = {{"\"", five}, {",", five}, {";", five}, {"Left", five}};
+  EXPECT_TRUE(saveSettings(file, settings));
+  const std::string text = readFile(file);
+  EXPECT_NE(text.find("\n5 = \"\"\"\", \",\", ;, Left\n"), std::string::npos) << text;
+  std::string err;
+  EXPECT_EQ(load(err).keys, settings.keys);
+  EXPECT_EQ(err, "");
+}
 
 }  // namespace

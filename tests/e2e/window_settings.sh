@@ -3,7 +3,8 @@
 # says, a place on no display is not taken, and at the end the file holds
 # where the window was, with the other lines kept; a garbled file is one line
 # on standard error and the game plays on; a window never opens larger than
-# the screen; a binding that would take a key's own job is refused.
+# the screen; the comma key bound by its quoted name; a binding that would
+# take a key's own job is refused.
 source "$(dirname "$0")/window_common.bash"
 
 conf="$scratch/config/kelmoran/kelmoran.conf"
@@ -77,6 +78,14 @@ xdotool key q
 wait_for_end 20
 [ "$game_status" -eq 0 ] || fail "exit status $game_status after the bound key"
 grep -qx 'esc = Q' "$conf" || fail "the binding was not kept: $(cat "$conf")"
+
+# The comma key, which a list of keys names in quotes, stands for Esc too.
+printf '[keys]\nesc = ","\n' >"$conf"
+start_game
+xdotool key comma
+wait_for_end 20
+[ "$game_status" -eq 0 ] || fail "exit status $game_status after the quoted comma key"
+[ ! -s "$scratch/game-err.log" ] || fail "the quoted comma said: $(cat "$scratch/game-err.log")"
 
 # A binding that would take Escape's own job is refused: Escape still ends the
 # attract display, and the line says why.
