@@ -1,6 +1,11 @@
 // The Linux program: reads the command line, sets up the host (a window, or a
 // scripted headless run) and runs the game on it.
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -89,7 +94,20 @@ int runMain(int argc, char** argv) {
   if (!options->record.empty()) options->record = std::filesystem::absolute(options->record);
   platform::Comforts windowComforts;
   const auto window = [&] { return openWindow(argc, argv, windowComforts); };
-  if (!options->replay.empty()) return runReplay(*options, window);
+#ifdef __EMSCRIPTEN__
+  const WatchAgain again;
+#else
+  // The same command line in the directory it started in.
+  const auto start = std::filesystem::current_path();
+  const WatchAgain again = [&]() -> int {
+    std::error_code error;
+    std::filesystem::current_path(start, error);
+    execv("/proc/self/exe", argv);
+    std::cerr << "kelmoran: cannot start the replay again: " << std::strerror(errno) << '\n';
+    return 1;
+  };
+#endif
+  if (!options->replay.empty()) return runReplay(*options, window, again);
 #ifndef __EMSCRIPTEN__
   if (options->shareEntry != 0) {
     enterPlayDirectory();
@@ -97,7 +115,7 @@ int runMain(int argc, char** argv) {
   }
   if (options->replayEntry != 0) {
     enterPlayDirectory();
-    return runReplay(*options, window);
+    return runReplay(*options, window, again);
   }
 #endif
   if (options->headless) {

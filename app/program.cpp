@@ -65,6 +65,7 @@ void runProgram() {
       GameState.playing = 1;
       GameState.score = 0;
       runGame();
+      tellGameOver();
       enterHighScore();
       GameState.gameOver = 0;
     } else if (sameText(key, charText(ESCAPE_CHARACTER))) {

@@ -221,7 +221,8 @@ int runRecorded(platform::Host& host, const Options& options, bool bestGames,
   return stopped ? 1 : status;
 }
 
-int runReplay(const Options& options, OpenWindow openWindow) {
+int runReplay(const Options& options, OpenWindow openWindow, const WatchAgain& watchAgain) {
+  bool again = false;
   const std::string path =
       options.replayEntry != 0 ? bestGameFile(options.replayEntry) : options.replay;
   const auto complain = [&](const std::string& message) {
@@ -265,6 +266,7 @@ int runReplay(const Options& options, OpenWindow openWindow) {
     runOn(replay);
     verdict = replay.verdict(platform::replay::readDataFiles(FILES_LEFT));
     if (replay.endedByViewer()) return 0;
+    again = replay.watchAgain();
   }
   if (options.headless) {
     std::cout << virtualHost.output();
@@ -272,6 +274,9 @@ int runReplay(const Options& options, OpenWindow openWindow) {
     std::fflush(stdout);
   }
   if (!verdict) return complain(verdict.failure().message);
+  // The program's state is its own from start to end: another showing is
+  // another run of it.
+  if (again && watchAgain) return watchAgain();
   return 0;
 }
 

@@ -21,10 +21,15 @@ using OpenWindow = std::function<std::unique_ptr<platform::Host>()>;
 int runRecorded(platform::Host& host, const Options& options, bool bestGames,
                 const platform::Comforts& comforts);
 
+// Starts the replay again from nothing (the program run anew), or returns
+// the status to end with when it cannot.
+using WatchAgain = std::function<int()>;
+
 // --replay FILE or --replay-entry N (in the directory the game plays in): the
 // recorded run in a scratch directory of its own, in the window at the
-// recorded pace or headless at once.
-int runReplay(const Options& options, OpenWindow openWindow);
+// recorded pace or headless at once; when the viewer asks at its end card,
+// watchAgain.
+int runReplay(const Options& options, OpenWindow openWindow, const WatchAgain& watchAgain = {});
 
 // The entry of the score table that a recorded game made, as the replay's own
 // table holds it: the name in code page 437 with its trailing blanks, the

@@ -28,6 +28,12 @@ void FramePresenter::setPaused(bool paused) {
   repaint();
 }
 
+void FramePresenter::setOverlay(const Overlay& overlay) {
+  if (overlay == overlay_) return;
+  overlay_ = overlay;
+  repaint();
+}
+
 bool FramePresenter::present(const std::uint8_t* frame, PictureOutput& output) {
   if (!changed(frame)) return false;
   const std::optional<PictureOutput::Pixels> out = output.begin();
@@ -45,8 +51,8 @@ bool FramePresenter::present(const std::uint8_t* frame, PictureOutput& output) {
     repaintAll_ = true;
   }
   put_.clear();
-  // The cue lies over all of the picture.
-  if (paused_) repaintAll_ = true;
+  // The cue lies over all of the picture, and the messages anywhere on it.
+  if (paused_ || !overlay_.empty()) repaintAll_ = true;
   const FrameLayout& layout = scaler_->layout();
   if (repaintAll_) {
     clearBars(layout, outputWidth_, outputHeight_, out->format.black(), out->pixels, out->pitch);
@@ -54,6 +60,7 @@ bool FramePresenter::present(const std::uint8_t* frame, PictureOutput& output) {
     colours_.scale(*scaler_, frame, {layout.x, layout.y, layout.width, layout.height}, out->pixels,
                    out->pitch);
     if (paused_) drawPauseCue(layout, out->format, out->pixels, out->pitch);
+    if (!overlay_.empty()) drawOverlay(layout, out->format, out->pixels, out->pitch, overlay_);
     put_.push_back({0, 0, outputWidth_, outputHeight_});
   } else {
     findChangedRegions(frame, shown_.data(), regions_);

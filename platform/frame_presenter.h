@@ -11,6 +11,7 @@
 
 #include "platform/colours.h"
 #include "platform/frame_layout.h"
+#include "platform/overlay.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
 
@@ -56,6 +57,9 @@ class FramePresenter {
   // While paused the picture is shown dimmed, with "Paused" over it; the
   // frame itself is never touched.
   void setPaused(bool paused);
+  // The host's messages, drawn over the picture (and over the cue) as it is
+  // presented; the frame itself is never touched. A change draws all anew.
+  void setOverlay(const Overlay& overlay);
 
  private:
   FrameShape shape_;
@@ -65,6 +69,7 @@ class FramePresenter {
   std::array<std::uint8_t, FRAME_BYTES> shown_{};
   bool repaintAll_ = true;
   bool paused_ = false;
+  Overlay overlay_;
   int outputWidth_ = 0, outputHeight_ = 0;
   std::optional<FrameScaler> scaler_;
   std::vector<Rect> regions_, put_;

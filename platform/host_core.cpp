@@ -66,6 +66,9 @@ std::int32_t HostCore::clockHundredths() {
 // A fresh name: what was typed before the prompt, and the repeat of a key
 // still held from the game, is no part of it.
 void HostCore::lineEntry(bool waiting) {
+  lineEntryWaiting(waiting);
+  card_.lineEntry(waiting);
+  updateOverlay();
   if (!waiting || !comforts_.freshName) return;
   keys_.clear();
   typematic_.stop();
@@ -91,6 +94,13 @@ KeyPress::Kind HostCore::keyDown(const KeyDown& key) {
     case KeyPress::NONE:
       if (paused()) {
         if (!key.modifierKey) endPause();
+        return press.kind;
+      }
+      // The key that takes a card away goes no further, as one that ends a
+      // pause.
+      if (!key.modifierKey && card_.takeKey(monotonicMicroseconds())) {
+        dropText_ = true;
+        updateOverlay();
         return press.kind;
       }
       typematic_.press(key.usage, monotonicMicroseconds());
@@ -271,7 +281,61 @@ void HostCore::lineEntryWaiting(bool waiting) {
 }
 
 void HostCore::pointerDown() {
-  if (paused()) endPause();
+  if (paused()) {
+    endPause();
+  } else if (card_.takeKey(monotonicMicroseconds())) {
+    updateOverlay();
+  }
+}
+
+// A key still held from the game repeats no more, so that it starts no other.
+// A replay shows no cards of its game: the viewer's keys are the replay's,
+// and its picture stands still while it is paused.
+void HostCore::gameOver() {
+  if (!comforts_.gameOverCard || replay_ != ReplayView::NONE) return;
+  card_.gameOver(monotonicMicroseconds());
+  typematic_.stop();
+  updateOverlay();
+}
+
+void HostCore::tableEntered(const std::vector<std::string>& rows, int marked) {
+  if (!comforts_.gameOverCard || replay_ != ReplayView::NONE) return;
+  card_.table(rows, marked, monotonicMicroseconds());
+  updateOverlay();
+}
+
+bool HostCore::showReplay(ReplayView view) {
+  replay_ = view;
+  presenter_.setPaused(view == ReplayView::PAUSED);
+  updateOverlay();
+  showStatus();
+  return true;
+}
+
+void HostCore::updateOverlay() {
+  const std::uint64_t now = monotonicMicroseconds();
+  // Most polls show nothing, and had nothing shown.
+  const bool any = now < noticeEnds_ || replay_ != ReplayView::NONE || card_.showing(now);
+  if (!any && !overlayShown_) return;
+  overlayShown_ = any;
+  Overlay overlay;
+  overlay.notice = cp437Text(notice());
+  if (replay_ != ReplayView::NONE) overlay.marker = "Replay";
+  if (replay_ == ReplayView::ENDED) {
+    overlay.card = {"End of the replay", "", "Enter: watch again", "Esc: close"};
+  } else {
+    overlay.card = card_.lines(now);
+    overlay.markedLine = card_.markedLine();
+  }
+  presenter_.setOverlay(overlay);
+}
+
+std::optional<std::int64_t> HostCore::microsecondsToOverlayChange() {
+  const std::uint64_t now = monotonicMicroseconds();
+  std::optional<std::uint64_t> next = card_.endsAt(now);
+  if (noticeEnds_ > now && (!next || noticeEnds_ < *next)) next = noticeEnds_;
+  if (!next) return std::nullopt;
+  return static_cast<std::int64_t>(*next - now);
 }
 
 // As on the PC, the key that ends a pause goes no further, nor does its text.
@@ -310,6 +374,7 @@ std::string_view HostCore::notice() {
 void HostCore::notify(std::string text) {
   notice_ = std::move(text);
   noticeEnds_ = monotonicMicroseconds() + NOTICE_MICROSECONDS;
+  updateOverlay();
   showStatus();
 }
 
@@ -329,16 +394,14 @@ void HostCore::holdPaused() {
   presenter_.setPaused(true);
   while (paused() && !quitRequested()) {
     showStatus();
+    updateOverlay();
     presentIfDue();
     std::int64_t wait = pauseWaitMicroseconds();
-    if (noticeEnds_ != 0) {
-      const std::uint64_t now = monotonicMicroseconds();
-      if (now < noticeEnds_) wait = std::min<std::int64_t>(wait, noticeEnds_ - now);
-    }
+    if (const auto change = microsecondsToOverlayChange()) wait = std::min(wait, *change);
     waitForEvents(wait, false);
   }
   setSoundPaused(false);
-  presenter_.setPaused(false);
+  presenter_.setPaused(replay_ == ReplayView::PAUSED);
   showStatus();
 }
 
@@ -346,6 +409,7 @@ void HostCore::poll() {
   takeEvents();
   if (paused()) holdPaused();
   showStatus();
+  updateOverlay();
   repeatKeys();
   presentIfDue();
 }
@@ -364,7 +428,12 @@ void HostCore::idle() {
   if (decision.untilMusicTick && musicTicksAtPolls()) {
     sleepMicroseconds = std::min(sleepMicroseconds, microsecondsOfMusicTick(1));
   }
+  // A message that goes must be seen to go.
+  if (const auto change = microsecondsToOverlayChange()) {
+    sleepMicroseconds = std::max<std::int64_t>(0, std::min(sleepMicroseconds, *change));
+  }
   waitForEvents(sleepMicroseconds, decision.untilMusicTick);
+  updateOverlay();
   repeatKeys();
   presentIfDue();
 }

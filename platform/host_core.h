@@ -19,10 +19,12 @@
 
 #include "platform/comforts.h"
 #include "platform/frame_presenter.h"
+#include "platform/game_over_card.h"
 #include "platform/idle_policy.h"
 #include "platform/keybuffer.h"
 #include "platform/keypress.h"
 #include "platform/name_picker.h"
+#include "platform/overlay.h"
 #include "platform/pad.h"
 #include "platform/platform.h"
 #include "platform/typematic.h"
@@ -59,9 +61,19 @@ class HostCore : public Host {
   KeyBuffer& keys() override { return keys_; }
   std::int32_t clockHundredths() override;
   void lineEntry(bool waiting) override;
+  // With the game-over card, the card of a game's end and of a new entry.
+  void gameOver() override;
+  void tableEntered(const std::vector<std::string>& rows, int marked) override;
+  // A replay's marker, its pause's cue and its end card, over the picture.
+  bool showReplay(ReplayView view) override;
+  ReplayView replayView() const { return replay_; }
 
-  // The comforts of this host; none until it is told.
-  void useComforts(const Comforts& comforts) { comforts_ = comforts; }
+  // The comforts of this host; none until it is told. The arrow keys are
+  // the comfort's.
+  void useComforts(const Comforts& comforts) {
+    comforts_ = comforts;
+    useArrowKeys(comforts.arrowKeys);
+  }
   const Comforts& comforts() const { return comforts_; }
 
   // Events. A key press gives its kind: the adapter carries out the host keys
@@ -165,6 +177,11 @@ class HostCore : public Host {
   void endPause();
   void changeVolume(int step);
   void repeatKeys();
+  // The messages over the picture as they are now: the notice, the replay's
+  // marker and cards.
+  void updateOverlay();
+  // How long until the messages change by themselves, if they will.
+  std::optional<std::int64_t> microsecondsToOverlayChange();
   // What a key of the keyboard gives when the arrow keys are on.
   std::optional<Keystroke> arrowKey(const KeyDown& key, const KeyPress& press) const;
   // The keys that an action types now, and whether they were the picker's.
@@ -199,6 +216,9 @@ class HostCore : public Host {
   NamePicker picker_;
   bool arrowKeys_ = false;
   Comforts comforts_;
+  GameOverCard card_;
+  ReplayView replay_ = ReplayView::NONE;
+  bool overlayShown_ = false;  // the last overlay given to the presenter showed something
 };
 
 }  // namespace platform

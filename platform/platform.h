@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/vga.h"
 #include "platform/keybuffer.h"
@@ -23,6 +25,14 @@ inline constexpr int FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT;
 inline constexpr int DISPLAY_REFRESH_HZ = 60;
 inline constexpr std::int64_t DISPLAY_FRAME_MICROSECONDS =
     (1000000 + DISPLAY_REFRESH_HZ / 2) / DISPLAY_REFRESH_HZ;
+
+// What a replay in a window shows over its picture.
+enum class ReplayView {
+  NONE,     // no replay
+  PLAYING,  // the marker of a replay
+  PAUSED,   // the marker, and the cue of a pause
+  ENDED,    // the end card: watch again or close
+};
 
 // 256 entries of 6-bit red, green, blue.
 using Palette = std::uint8_t[256][3];
@@ -81,6 +91,20 @@ class Host {
   // neither poll nor take anything from outside, so that a run goes the same
   // whatever the host does with it.
   virtual void lineEntry(bool waiting) { static_cast<void>(waiting); }
+  // A game has ended, and a new entry went into the table: its lines as the
+  // file has them (code page 437), the new one at `marked`. Told, as the line
+  // entry is, for a host that shows the end of a game; the same holds.
+  virtual void gameOver() {}
+  // A replay runs on this host, is paused or has ended; true when the host
+  // shows it (at the end: the card, and the viewer's key that answers it).
+  virtual bool showReplay(ReplayView view) {
+    static_cast<void>(view);
+    return false;
+  }
+  virtual void tableEntered(const std::vector<std::string>& rows, int marked) {
+    static_cast<void>(rows);
+    static_cast<void>(marked);
+  }
 };
 
 // The host of this run; set once by main (or by a test fixture) before anything

@@ -8,7 +8,8 @@
 namespace platform {
 
 RgbImage presentedPicture(const std::uint8_t* frame, const Palette& palette, int width, int height,
-                          FrameShape shape, const ColourLook& look, bool paused) {
+                          FrameShape shape, const ColourLook& look, bool paused,
+                          const Overlay& overlay) {
   constexpr PixelFormat FORMAT{16, 8, 0};
   std::vector<std::uint32_t> out(static_cast<std::size_t>(width) *
                                  static_cast<std::size_t>(height));
@@ -22,6 +23,7 @@ RgbImage presentedPicture(const std::uint8_t* frame, const Palette& palette, int
   clearBars(layout, width, height, FORMAT.black(), bytes, pitch);
   colours.scale(scaler, frame, {layout.x, layout.y, layout.width, layout.height}, bytes, pitch);
   if (paused) drawPauseCue(layout, FORMAT, bytes, pitch);
+  if (!overlay.empty()) drawOverlay(layout, FORMAT, bytes, pitch, overlay);
   RgbImage image{width, height, {}};
   image.rgb.reserve(out.size() * 3);
   for (const std::uint32_t pixel : out) {

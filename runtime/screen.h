@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/vga.h"
+#include "platform/font.h"
 #include "runtime/text.h"
 
 inline constexpr std::int16_t SCREEN_WIDTH = pc::VGA_WIDTH_PIXELS;
@@ -35,7 +36,7 @@ struct TextCursor {
 extern TextCursor textCursor;
 
 // The 8x8 glyphs of code page 437, eight rows of eight pixels, bit 7 leftmost.
-extern const std::uint8_t FONT_8X8[256][8];
+using platform::FONT_8X8;
 
 struct Image {
   std::int16_t widthBits = 0;  // width in pixels times 8

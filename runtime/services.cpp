@@ -69,3 +69,11 @@ void startServices() {
   platform::host().keys().clear();
   startMusic();
 }
+
+void tellGameOver() {
+  platform::host().gameOver();
+}
+
+void tellTableEntered(const std::vector<Text>& rows, std::int16_t marked) {
+  platform::host().tableEntered(rows, marked);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/errors.h"
 #include "runtime/text.h"
@@ -20,6 +21,12 @@ float randomUnit();
 // Program start of the services: the random seed, the keyboard, the music
 // player's ring. Called by main after the host is set, and by test fixtures.
 void startServices();
+
+// What the host is told of the game's course, for a host that shows it over
+// the picture: the game has ended; a new entry went into the table (its lines
+// as written, the new one at `marked`). The game goes on as it would.
+void tellGameOver();
+void tellTableEntered(const std::vector<Text>& rows, std::int16_t marked);
 
 // The random generator's state, for tests.
 extern std::uint32_t randomSeed;

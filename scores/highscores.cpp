@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "record/board.h"
 #include "runtime/lineentry.h"
@@ -59,18 +60,26 @@ std::int16_t qualifyingPlace() {
   return place;
 }
 
+// An entry's line of the file, without its line end.
+Text tableLine(const HighScoreEntry& entry) {
+  return joinText(
+      joinText(joinText(entry.name, leftText(entry.level, 1)), joinText(" ", entry.score)),
+      levelRest(entry.level));
+}
+
 void writeTable() {
   openForWriting(HIGH_SCORE_FILE);
   for (std::int16_t i = 0; i < TABLE_ENTRIES; ++i) {
-    const HighScoreEntry& entry = entryAt(i);
-    writeText(entry.name);
-    writeText(leftText(entry.level, 1));
-    writeText(" ");
-    writeText(entry.score);
-    writeText(levelRest(entry.level));
+    writeText(tableLine(entryAt(i)));
     endLine();
   }
   closeFile();
+}
+
+void tellTable(std::int16_t place) {
+  std::vector<Text> rows;
+  for (std::int16_t i = 0; i < TABLE_ENTRIES; ++i) rows.push_back(tableLine(entryAt(i)));
+  tellTableEntered(rows, place);
 }
 
 void blankPromptRows() {
@@ -113,6 +122,7 @@ void enterHighScore() {
     entry.level = trimLeadingBlanks(numberText(wrapAdd(GameState.colourCount, -1)));
     entry.score = scoreText;
     writeTable();
+    tellTable(place);
   }
   blankPromptRows();
 }

@@ -78,7 +78,8 @@ record() {
     mkdir "$dir"
     cp "$REPO/data/klmoran.bin" "$dir/"
     low_table >"$dir/hi.dat"
-    (cd "$dir" && exec env SDL_AUDIODRIVER=dummy "$BINARY" --record "$dir/$name.kmr") &
+    # The exact game: nothing over the picture that the player reads.
+    (cd "$dir" && exec env SDL_AUDIODRIVER=dummy "$BINARY" --classic --record "$dir/$name.kmr") &
     game_pid=$!
     window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)" ||
       fail "$name: no window"

@@ -31,11 +31,24 @@ std::optional<std::int64_t> HeadlessHost::nextInputMicroseconds() const {
   return script_.endMicroseconds;
 }
 
+void HeadlessHost::lineEntry(bool waiting) {
+  VirtualHost::lineEntry(waiting);
+  card_.lineEntry(waiting);
+}
+
+void HeadlessHost::gameOver() {
+  if (comforts().gameOverCard) card_.gameOver(now());
+}
+
+void HeadlessHost::tableEntered(const std::vector<std::string>& rows, int marked) {
+  if (comforts().gameOverCard) card_.table(rows, marked, now());
+}
+
 void HeadlessHost::run(const ScriptCommand& command) {
   Result<void> written;
   switch (command.action) {
     case ScriptAction::KEY:
-      keys().push(command.key);
+      if (!card_.takeKey(now())) keys().push(command.key);
       return;
     case ScriptAction::END:
       requestQuit();
@@ -52,11 +65,15 @@ void HeadlessHost::run(const ScriptCommand& command) {
     case ScriptAction::SHOT:
       written = writePng(command.file, frameImage(framePixels(), *framePalette()));
       break;
-    case ScriptAction::PRESENT:
-      written =
-          writePng(command.file, presentedPicture(framePixels(), *framePalette(), command.width,
-                                                  command.height, {}, look_, command.paused));
+    case ScriptAction::PRESENT: {
+      Overlay overlay;
+      overlay.card = card_.lines(now());
+      overlay.markedLine = card_.markedLine();
+      written = writePng(command.file,
+                         presentedPicture(framePixels(), *framePalette(), command.width,
+                                          command.height, {}, look_, command.paused, overlay));
       break;
+    }
   }
   if (!written) {
     Failure failure = during("cannot write '" + command.file + "'", written.failure());

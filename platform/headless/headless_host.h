@@ -7,6 +7,7 @@
 
 #include "platform/colours.h"
 #include "platform/console_output.h"
+#include "platform/game_over_card.h"
 #include "platform/headless/script.h"
 #include "platform/headless/virtual_host.h"
 #include "platform/result.h"
@@ -20,6 +21,11 @@ class HeadlessHost : public VirtualHost {
 
   void writeOutput(std::string_view bytes) override { writeStandardOutput(bytes); }
   bool consoleRedirected() override { return standardStreamsRedirected(); }
+  // With the game-over card, as the window has it: `present` shows it, and a
+  // key of the script that takes it away goes no further.
+  void lineEntry(bool waiting) override;
+  void gameOver() override;
+  void tableEntered(const std::vector<std::string>& rows, int marked) override;
 
   // Whether every dump and screenshot of the script was written, or the
   // failure, with its line of the script, of the one that was not: it ended
@@ -32,10 +38,12 @@ class HeadlessHost : public VirtualHost {
 
  private:
   void run(const ScriptCommand& command);
+  std::uint64_t now() const { return static_cast<std::uint64_t>(elapsedMicroseconds()); }
 
   Script script_;
   ColourLook look_;
   std::size_t next_ = 0;
+  GameOverCard card_;
   Result<void> written_;
 };
 

@@ -57,6 +57,10 @@ class RecordingHost final : public Host, public ToneDevice {
   // Passed on; with a fresh name in the header, the keys that the program has
   // not taken are dropped here too, where it takes them.
   void lineEntry(bool waiting) override;
+  void gameOver() override { inner_.gameOver(); }
+  void tableEntered(const std::vector<std::string>& rows, int marked) override {
+    inner_.tableEntered(rows, marked);
+  }
 
   void lock() override;
   void unlock() override { inner_.tones().unlock(); }

@@ -20,6 +20,7 @@ constexpr std::uint64_t FAST_POLLS = 1024;
 constexpr std::chrono::milliseconds PAUSE_STEP{10};
 constexpr std::uint8_t SPACE_CHARACTER = ' ';
 constexpr std::uint8_t ESCAPE_CHARACTER = ESCAPE_KEY.character;
+constexpr std::uint8_t ENTER_CHARACTER = 13;
 
 const char* whatTheProgramDoes(Take take) {
   switch (take) {
@@ -65,6 +66,7 @@ ReplayHost::ReplayHost(Host& inner, const Recording& recording, bool paced)
       watchFrom_(recording.end ? recording.end->watchFromPoll : 0) {
   activeReplay = this;
   if (!paced_) return;
+  inner_.showReplay(ReplayView::PLAYING);
   ToneDevice& device = inner_.tones();
   device.lock();
   device.startMusicTimer(&ReplayHost::soundTick);
@@ -322,6 +324,7 @@ void ReplayHost::pause() {
   device.setSpeaker(false, speakerDivisor_);
   const std::uint64_t pausedAt = deviceTicks_;
   device.unlock();
+  inner_.showReplay(ReplayView::PAUSED);
   Keystroke key;
   while (!inner_.quitRequested()) {
     inner_.poll();
@@ -336,7 +339,30 @@ void ReplayHost::pause() {
   device.setSpeaker(speakerOn_, speakerDivisor_);
   device.unlock();
   start_ += Clock::now() - began;
+  inner_.showReplay(ReplayView::PLAYING);
   if (key.character == ESCAPE_CHARACTER) inner_.keys().push(key);
+}
+
+// The end card waits for Enter or Space (again) or Escape (close), or the
+// window's close.
+void ReplayHost::restoreDisplay() {
+  if (paced_ && !endedByViewer_ && inner_.showReplay(ReplayView::ENDED)) {
+    inner_.keys().clear();
+    Keystroke key;
+    while (!inner_.quitRequested()) {
+      inner_.poll();
+      if (inner_.keys().pop(key)) {
+        if (key.character == ENTER_CHARACTER || key.character == SPACE_CHARACTER) {
+          watchAgain_ = true;
+          break;
+        }
+        if (key.character == ESCAPE_CHARACTER) break;
+      }
+      std::this_thread::sleep_for(PAUSE_STEP);
+    }
+  }
+  if (paced_) inner_.showReplay(ReplayView::NONE);
+  inner_.restoreDisplay();
 }
 
 }  // namespace platform::replay

@@ -46,11 +46,18 @@ class ReplayHost final : public Host, public ToneDevice {
   void writeOutput(std::string_view bytes) override { inner_.writeOutput(bytes); }
   bool consoleRedirected() override;
   ToneDevice& tones() override { return *this; }
-  void restoreDisplay() override { inner_.restoreDisplay(); }
+  // Paced, at the replay's own end, the host's end card first.
+  void restoreDisplay() override;
+  // The viewer asked at the end card to watch the replay again.
+  bool watchAgain() const { return watchAgain_; }
   int refreshHz() override { return recording_.header.refreshHz; }
   // Passed on; with a fresh name in the recording's header, the keys that the
   // program has not taken are dropped, as they were when it was recorded.
   void lineEntry(bool waiting) override;
+  void gameOver() override { inner_.gameOver(); }
+  void tableEntered(const std::vector<std::string>& rows, int marked) override {
+    inner_.tableEntered(rows, marked);
+  }
 
   void lock() override;
   void unlock() override { inner_.tones().unlock(); }
@@ -96,6 +103,7 @@ class ReplayHost final : public Host, public ToneDevice {
   bool quit_ = false;
   bool stopped_ = false;
   bool endedByViewer_ = false;
+  bool watchAgain_ = false;
   Result<void> outcome_;  // where a stop found the replay going another way
 
   TickHandler handler_ = nullptr;

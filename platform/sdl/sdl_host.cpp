@@ -237,7 +237,10 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
     event.type = tickEvent_;
     SDL_PushEvent(&event);
   });
-  if (speaker_->silent()) std::fputs("kelmoran: no sound device: playing silent\n", stderr);
+  if (speaker_->silent()) {
+    std::fputs("kelmoran: no sound device: playing silent\n", stderr);
+    notify("no sound device: playing silent");
+  }
   // Told only of a window that was opened.
   closing_ = options.closing;
   return {};
@@ -349,6 +352,8 @@ void SdlHost::showStatus() {
     title += shown;
   } else if (paused()) {
     title += " - paused";
+  } else if (replayView() == ReplayView::ENDED) {
+    title += " - end of the replay";
   }
   if (title == title_ || window_ == nullptr) return;
   title_ = std::move(title);

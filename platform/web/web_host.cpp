@@ -97,6 +97,8 @@ class WebHost final : public HostCore, public ToneDevice {
   ~WebHost() override {
     if (theHost == this) theHost = nullptr;
   }
+  // The page shows a replay's marker and end card itself.
+  bool showReplay(ReplayView) override { return false; }
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 

@@ -45,6 +45,11 @@ class YieldingHost final : public Host {
   void restoreDisplay() override { inner_.restoreDisplay(); }
   int refreshHz() override { return inner_.refreshHz(); }
   void lineEntry(bool waiting) override { inner_.lineEntry(waiting); }
+  void gameOver() override { inner_.gameOver(); }
+  bool showReplay(ReplayView view) override { return inner_.showReplay(view); }
+  void tableEntered(const std::vector<std::string>& rows, int marked) override {
+    inner_.tableEntered(rows, marked);
+  }
 
  private:
   void yieldNowAndThen() {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -173,6 +174,40 @@ INSTANTIATE_TEST_SUITE_P(
         ComfortCase{
             "ClassicOverTheScript", "comfort fresh_name\n", {"--classic"}, "44Tester            "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The game-over card through the headless host: `present` shows it after a
+// game that did not enter the table (the frame, its dump, stays the game's),
+// and the space that would start the next game only takes it away. The
+// exact game starts that game.
+TEST_F(ProgramTest, TheGameOverCardShowsAtPresentationAndTakesOneKey) {
+  const auto cellsLit = [](const std::string& dump) {
+    int lit = 0;
+    for (int row = 0; row < 21; ++row) {
+      for (int column = 0; column < 11; ++column) lit += cellColour(dump, row, column) != 0;
+    }
+    return lit;
+  };
+  std::map<bool, std::string> over, presented;
+  for (const bool comfort : {false, true}) {
+    SCOPED_TRACE(comfort);
+    const Outcome done = play(std::string(comfort ? "comfort game_over\n" : "") +
+                              "wait 0.1\nkey \" \"\nwait 3\nkey esc\nwait 0.3\ndump over.bin\n"
+                              "present 960 720 over.png\nkey \" \"\nwait 8\ndump later.bin\n");
+    ASSERT_EQ(done.status, 0) << done.err;
+    over[comfort] = readFile(dir / "over.bin");
+    presented[comfort] = readFile(dir / "over.png");
+    const int lit = cellsLit(readFile(dir / "later.bin"));
+    // An attract board fills the well, and its resolution leaves most of it;
+    // a game's first seconds hold a few pieces.
+    if (comfort) {
+      EXPECT_GT(lit, 40) << "a game started: the space went past the card";
+    } else {
+      EXPECT_LT(lit, 12) << "no game started";
+    }
+  }
+  EXPECT_EQ(over[true], over[false]) << "the card reached the frame";
+  EXPECT_NE(presented[true], presented[false]) << "no card presented";
+}
 
 TEST_F(ProgramTest, ScriptErrorsNameTheLineAndStopBeforeTheProgram) {
   const Outcome bad = play("wait 1\n# fine\nfoo 3\ndump x.bin\n");

@@ -180,6 +180,12 @@ wait_for_prompt() {
 enter_name_and_quit() {
   xdotool key --delay 30 Return
   sleep 2
+  # Without --classic the table's card shows after the entry: a key takes it
+  # away, and goes no further.
+  if [[ " ${game_args[*]-} " != *" --classic "* ]]; then
+    xdotool key Escape
+    sleep 0.5
+  fi
   xdotool key Escape
   wait_for_end 30
   [ "$game_status" -eq 0 ] || fail "exit status $game_status"

@@ -34,7 +34,13 @@ replay() {
       xdotool key "${step#*:}"
     fi
   done
-  wait_for_end 60
+  # At its end the replay's card waits for the viewer: Escape closes.
+  for _ in $(seq 600); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    [ "$(title 2>/dev/null)" = "Kelmoran - end of the replay" ] && xdotool key Escape
+    sleep 0.1
+  done
+  wait_for_end 5
   seconds="$(awk -v a="$began" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')"
 }
 

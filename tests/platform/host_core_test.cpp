@@ -591,6 +591,85 @@ TEST(HostCoreTest, AFreshNameDropsTheKeysAndTheRepeatBeforeThePrompt) {
   }
 }
 
+// The white pixels of the picture: the frame is black, so only a message's
+// text is white.
+int whitePixels(const MemoryPicture& picture) {
+  int white = 0;
+  for (const std::uint32_t p : picture.pixels) white += (p & 0xFFFFFFu) == 0xFFFFFFu;
+  return white;
+}
+
+// A notice shows over the picture while it lasts, and goes with it; the
+// frame itself never has it.
+TEST(HostCoreTest, ANoticeIsDrawnOverThePictureWhileItLasts) {
+  FakeHost host;
+  host.poll();
+  EXPECT_EQ(whitePixels(host.picture), 0);
+  const auto frameBefore = host.frame;
+  host.keyDown(down(USAGE_M, 'm', LEFT_ALT));
+  host.poll();
+  EXPECT_GT(whitePixels(host.picture), 0) << "no notice drawn";
+  EXPECT_EQ(host.frame, frameBefore);
+  host.now += platform::NOTICE_MICROSECONDS - 1;
+  host.poll();
+  EXPECT_GT(whitePixels(host.picture), 0);
+  host.now += 1;
+  host.poll();
+  EXPECT_EQ(whitePixels(host.picture), 0) << "the notice stayed";
+}
+
+// The game-over card: a key takes it away and goes no further, but while the
+// name entry waits the keys are the name's and the card stays; the table's
+// card after the entry; none of it without the comfort. A held key's repeat
+// stops at the end of a game.
+TEST(HostCoreTest, TheGameOverCardTakesTheKeyThatEndsItButNotTheName) {
+  for (const bool comfort : {false, true}) {
+    SCOPED_TRACE(comfort);
+    FakeHost host;
+    host.useComforts({false, comfort, false});
+    host.poll();
+    host.gameOver();
+    host.poll();
+    EXPECT_EQ(whitePixels(host.picture) > 0, comfort);
+    for (const Event& event : letter(USAGE_A, 'a')) event(host);
+    host.poll();
+    EXPECT_EQ(host.keys().size(), comfort ? 0 : 1) << "the key that ends the card";
+    EXPECT_EQ(whitePixels(host.picture), 0);
+    host.keys().clear();
+
+    host.gameOver();
+    host.lineEntry(true);
+    for (const Event& event : letter(USAGE_B, 'b')) event(host);
+    host.now += 500000;
+    host.poll();
+    EXPECT_EQ(drain(host.keys()).size(), 2u) << "the name's key and its repeat";
+    host.keyUp(USAGE_B);
+    host.now += platform::GAME_OVER_CARD_MICROSECONDS;
+    host.poll();
+    EXPECT_EQ(whitePixels(host.picture) > 0, comfort) << "the card stays while the name waits";
+    host.lineEntry(false);
+    host.tableEntered({"Ann                 1 00100"}, 0);
+    host.poll();
+    const int table = whitePixels(host.picture);
+    EXPECT_EQ(table > 0, comfort);
+    host.now += platform::TABLE_CARD_MICROSECONDS - 1;
+    host.poll();
+    EXPECT_EQ(whitePixels(host.picture), table);
+    host.now += 1;
+    host.poll();
+    EXPECT_EQ(whitePixels(host.picture), 0) << "the table's card stayed";
+
+    // A key held as the game ends repeats no more.
+    for (const Event& event : letter(USAGE_A, 'a')) event(host);
+    host.poll();
+    host.gameOver();
+    host.keys().clear();
+    host.now += 1000000;
+    host.poll();
+    EXPECT_EQ(host.keys().size(), comfort ? 0 : 6);
+  }
+}
+
 TEST(HostCoreTest, APollHoldsThePauseWithTheSoundStillUntilAKey) {
   FakeHost host;
   host.keyDown(down(USAGE_M, 'm', LEFT_ALT));

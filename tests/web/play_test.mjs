@@ -158,6 +158,9 @@ const failed = await runCases([
   ["Escape ends the game and the program, and the page says so", async () => {
     await page.keyboard.press("Escape");
     await pause(700);
+    // The first key after a game takes the game-over card away, and goes no further.
+    await page.keyboard.press("Escape");
+    await pause(300);
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => !document.getElementById("notice").hidden, {timeout: 10000});
     assert.match(await page.$eval("#notice", (n) => n.textContent), /ended/);
@@ -183,6 +186,9 @@ const failed = await runCases([
               "the well is not empty");
     await page.keyboard.press("Escape");
     await pause(700);
+    // The game-over card takes the first key.
+    await page.keyboard.press("Escape");
+    await pause(300);
     await page.keyboard.press("Escape");
     assert.ok(await eventually(againShown, 10000), "no offer after the second end");
   }],
