@@ -15,6 +15,7 @@
 #include "app/run.h"
 #include "app/well_cells.h"
 #include "platform/headless/headless_host.h"
+#include "record/board.h"
 #include "platform/stop_signals.h"
 #include "record/board.h"
 #ifdef __EMSCRIPTEN__
@@ -76,6 +77,7 @@ std::unique_ptr<platform::Host> openWindow([[maybe_unused]] int argc,
   comforts = hostOptions.comforts;
   hostOptions.iconFile = windowIcon().string();
   hostOptions.look.cells = wellCells();
+  hostOptions.playing = [] { return GameState.playing != 0; };
   auto host = platform::openSdlHost(hostOptions);
   if (!host) {
     std::cerr << "kelmoran: " << host.failure().message << '\n';

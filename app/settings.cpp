@@ -317,6 +317,27 @@ bool readSetting(Reading& reading, std::string_view section, std::string_view na
         settings.keys.push_back({hostKey, key->stroke});
       }
     }
+  } else if (section == "gamepad") {
+    if (name == "mappings") {
+      settings.padMappings = value;
+      return true;
+    }
+    const GameKey* key = nullptr;
+    for (const GameKey& candidate : GAME_KEYS) {
+      if (name == candidate.name) key = &candidate;
+    }
+    if (key == nullptr) return false;
+    for (const std::string& buttonName : keyNames(value)) {
+      const auto button = platform::padButtonNamed(buttonName);
+      if (!button) {
+        reading.ignored.push_back("[gamepad] " + std::string(name) + ": button '" +
+                                  shown(buttonName) + "' ignored, not a button name");
+      } else {
+        std::erase_if(settings.padKeys,
+                      [&](const platform::PadBinding& b) { return b.button == *button; });
+        settings.padKeys.push_back({*button, key->stroke});
+      }
+    }
   } else {
     return false;
   }
@@ -346,6 +367,20 @@ std::optional<std::string> keysOf(const SdlHostOptions& settings, platform::Keys
 template <int I>
 std::optional<std::string> keysOfGameKey(const SdlHostOptions& settings) {
   return keysOf(settings, GAME_KEYS[I].stroke);
+}
+std::optional<std::string> buttonsOf(const SdlHostOptions& settings, platform::Keystroke stroke) {
+  std::string list;
+  for (const platform::PadBinding& binding : settings.padKeys) {
+    if (binding.gameKey == stroke) {
+      list += (list.empty() ? "" : ", ") + std::string(platform::padButtonName(binding.button));
+    }
+  }
+  if (list.empty()) return std::nullopt;
+  return list;
+}
+template <int I>
+std::optional<std::string> buttonsOfGameKey(const SdlHostOptions& settings) {
+  return buttonsOf(settings, GAME_KEYS[I].stroke);
 }
 bool sized(const SdlHostOptions& s) {
   return s.place.width > 0 && s.place.height > 0;
@@ -395,6 +430,16 @@ const Owned OWNED[] = {
     {"keys", "space", keysOfGameKey<3>},
     {"keys", "enter", keysOfGameKey<4>},
     {"keys", "esc", keysOfGameKey<5>},
+    {"gamepad", "4", buttonsOfGameKey<0>},
+    {"gamepad", "5", buttonsOfGameKey<1>},
+    {"gamepad", "6", buttonsOfGameKey<2>},
+    {"gamepad", "space", buttonsOfGameKey<3>},
+    {"gamepad", "enter", buttonsOfGameKey<4>},
+    {"gamepad", "esc", buttonsOfGameKey<5>},
+    {"gamepad", "mappings",
+     [](const SdlHostOptions& s) {
+       return s.padMappings.empty() ? std::nullopt : std::optional(s.padMappings);
+     }},
 };
 
 std::string withValue(const Line& line, const std::string& value) {
@@ -580,6 +625,19 @@ std::string settingsText(const SdlHostOptions& settings) {
   for (const GameKey& key : GAME_KEYS) {
     if (const auto list = keysOf(settings, key.stroke)) text << key.name << " = " << *list << '\n';
   }
+  text << "\n[gamepad]\n"
+          "# A pad's buttons for the game's keys, in place of what they do by default\n"
+          "# (the d-pad and the left stick move, a turns, b drops, start starts and\n"
+          "# pauses, back is esc), separated by commas; for example: 5 = x, y\n"
+          "# Buttons: a, b, x, y, back, guide, start, leftstick, rightstick,\n"
+          "# leftshoulder, rightshoulder, dpup, dpdown, dpleft, dpright.\n"
+          "# mappings = a file of SDL game controller mappings for pads SDL does not know\n";
+  for (const GameKey& key : GAME_KEYS) {
+    if (const auto list = buttonsOf(settings, key.stroke)) {
+      text << key.name << " = " << *list << '\n';
+    }
+  }
+  if (!settings.padMappings.empty()) text << "mappings = " << settings.padMappings << '\n';
   return text.str();
 }
 
@@ -607,7 +665,8 @@ std::string editSettings(const std::string& text, const SdlHostOptions& settings
     // The last line that names a setting is the one that counts; a list of
     // keys may be spread over several, and is written in one.
     for (std::size_t i : naming) {
-      if (!wanted || (i != naming.back() && std::string_view(owned.section) == "keys"))
+      if (!wanted || (i != naming.back() && (std::string_view(owned.section) == "keys" ||
+                                             std::string_view(owned.section) == "gamepad")))
         kept[i].reset();
     }
     if (!wanted) continue;

@@ -63,15 +63,18 @@ std::int32_t HostCore::clockHundredths() {
   return hundredthsOfDay(localMicroseconds());
 }
 
+// A name begins afresh in the picker, as the entry begins with an empty line.
 // A fresh name: what was typed before the prompt, and the repeat of a key
 // still held from the game, is no part of it.
 void HostCore::lineEntry(bool waiting) {
-  lineEntryWaiting(waiting);
+  if (waiting && !lineEntry_) picker_.reset();
+  lineEntry_ = waiting;
   card_.lineEntry(waiting);
   updateOverlay();
   if (!waiting || !comforts_.freshName) return;
   keys_.clear();
   typematic_.stop();
+  repeatingAction_.reset();
 }
 
 KeyPress::Kind HostCore::keyDown(const KeyDown& key) {
@@ -148,7 +151,7 @@ void HostCore::keyUp(int usage) {
 // entry, where they move the cursor; the top row's digits by place where their
 // key types no digit (the French layout's "4" types an apostrophe).
 std::optional<Keystroke> HostCore::arrowKey(const KeyDown& key, const KeyPress& press) const {
-  if (!arrowKeys_ || key.bound || lineEntry_.value_or(false)) return std::nullopt;
+  if (!comforts_.arrowKeys || key.bound || lineEntry_) return std::nullopt;
   if (key.modifiers.ctrl || key.modifiers.alt) return std::nullopt;
   if (press.kind != KeyPress::KEY && press.kind != KeyPress::TEXT) return std::nullopt;
   const bool keypadArrows = !key.numLock;
@@ -177,23 +180,9 @@ std::optional<Keystroke> HostCore::arrowKey(const KeyDown& key, const KeyPress& 
   }
 }
 
-bool HostCore::picking() const {
-  return lineEntry_.value_or(picking_);
-}
-
+// In the line entry the actions pick a name; elsewhere they are the game's keys.
 std::vector<Keystroke> HostCore::strokesOf(Action action) {
-  if (!lineEntry_ && (action == Action::UP || action == Action::DOWN) && !picking_) {
-    picking_ = true;
-    picker_.reset();
-  }
-  // Without word of the line entry, a turn or a drop says that the game goes
-  // on, as a START says that the name is done.
-  if (!lineEntry_ && picking_ &&
-      (action == Action::START || action == Action::TURN || action == Action::DROP)) {
-    picking_ = false;
-    if (action == Action::START) return picker_.act(action);
-  }
-  if (picking()) return picker_.act(action);
+  if (lineEntry_) return picker_.act(action);
   if (const auto key = gameKeyOf(action)) return {*key};
   return {};
 }
@@ -207,7 +196,7 @@ void HostCore::actionDown(Action action) {
     endPause();
     return;
   }
-  if (action == Action::START && !picking() && playing_ && playing_()) {
+  if (action == Action::START && !lineEntry_ && playing_ && playing_()) {
     keyPaused_ = true;
     return;
   }
@@ -273,11 +262,6 @@ void HostCore::padRemoved() {
 
 void HostCore::bindPadButton(PadButton button, Keystroke key) {
   padBindings_[static_cast<std::size_t>(button)] = key;
-}
-
-void HostCore::lineEntryWaiting(bool waiting) {
-  if (waiting && !lineEntry_.value_or(false)) picker_.reset();
-  lineEntry_ = waiting;
 }
 
 void HostCore::pointerDown() {

@@ -68,12 +68,8 @@ class HostCore : public Host {
   bool showReplay(ReplayView view) override;
   ReplayView replayView() const { return replay_; }
 
-  // The comforts of this host; none until it is told. The arrow keys are
-  // the comfort's.
-  void useComforts(const Comforts& comforts) {
-    comforts_ = comforts;
-    useArrowKeys(comforts.arrowKeys);
-  }
+  // The comforts of this host; none until it is told.
+  void useComforts(const Comforts& comforts) { comforts_ = comforts; }
   const Comforts& comforts() const { return comforts_; }
 
   // Events. A key press gives its kind: the adapter carries out the host keys
@@ -107,15 +103,6 @@ class HostCore : public Host {
   // Whether a game is being played, where START pauses instead of starting
   // one; without it START always types a space.
   void watchPlay(std::function<bool()> playing) { playing_ = std::move(playing); }
-  // Whether the game's line entry waits for a name: the actions go to the name
-  // picker then, and the arrow keys are the entry's own. Until a host says so,
-  // UP or DOWN begin a name in the picker, and START (its Enter), TURN or DROP
-  // give the actions back to the game.
-  void lineEntryWaiting(bool waiting);
-  // The arrow keys (and the keypad's with NumLock off) move, turn and drop,
-  // and the top row's 4, 5 and 6 are matched by their place where the layout
-  // types something else there.
-  void useArrowKeys(bool on) { arrowKeys_ = on; }
 
   bool paused() const { return keyPaused_ || focusPaused_ || hidden_; }
   const SoundLevel& soundLevel() const { return level_; }
@@ -184,9 +171,8 @@ class HostCore : public Host {
   std::optional<std::int64_t> microsecondsToOverlayChange();
   // What a key of the keyboard gives when the arrow keys are on.
   std::optional<Keystroke> arrowKey(const KeyDown& key, const KeyPress& press) const;
-  // The keys that an action types now, and whether they were the picker's.
+  // The keys that an action types now.
   std::vector<Keystroke> strokesOf(Action action);
-  bool picking() const;
   void pushAll(const std::vector<Keystroke>& strokes);
 
   const std::uint8_t* pixels_ = nullptr;
@@ -211,10 +197,8 @@ class HostCore : public Host {
   StickAxis stickX_{Action::LEFT, Action::RIGHT};
   StickAxis stickY_{Action::UP, Action::DOWN};
   std::function<bool()> playing_;
-  std::optional<bool> lineEntry_;  // unknown until a host says
-  bool picking_ = false;           // a name begun in the picker, while lineEntry_ is unknown
+  bool lineEntry_ = false;  // the game's line entry waits: the actions pick a name
   NamePicker picker_;
-  bool arrowKeys_ = false;
   Comforts comforts_;
   GameOverCard card_;
   ReplayView replay_ = ReplayView::NONE;

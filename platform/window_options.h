@@ -11,6 +11,7 @@
 #include "platform/comforts.h"
 #include "platform/frame_layout.h"
 #include "platform/keybuffer.h"
+#include "platform/pad.h"
 #include "platform/sound/gain.h"
 
 namespace platform {
@@ -38,6 +39,13 @@ struct KeyBinding {
   friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
 };
 
+// A pad's button that types one of the game's keys in place of its action.
+struct PadBinding {
+  PadButton button = PadButton::A;
+  Keystroke gameKey;
+  friend bool operator==(const PadBinding&, const PadBinding&) = default;
+};
+
 // How a window run ends, for the settings: where the window was and, when
 // the mute or volume keys changed it, the sound's level.
 struct WindowEnd {
@@ -60,7 +68,11 @@ struct SdlHostOptions {
   FrameShape shape;                     // square pixels, whole factors only
   ColourLook look;                      // the block cells' colours and marks
   std::vector<KeyBinding> keys;         // extra keys; none, so the game's keys are the PC's
+  std::vector<PadBinding> padKeys;      // a pad's buttons bound to the game's keys
+  std::string padMappings;              // a file of SDL's controller mappings, beside its own
   Comforts comforts = PLAYER_COMFORTS;  // all off with --classic
+  // Whether a game is being played, where a pad's Start pauses.
+  std::function<bool()> playing;
   // Told once, when the window closes, how it ends.
   std::function<void(const WindowEnd&)> closing;
   std::string iconFile;  // a PNG for the window's icon; none if empty or unreadable

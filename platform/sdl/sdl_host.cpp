@@ -114,6 +114,9 @@ class SdlHost final : public HostCore {
   void showStatus() override;
 
   void handle(const SDL_Event& event);
+  // A pad came: it is opened, and its buttons and stick are heard.
+  void openPad(int deviceIndex);
+  void closePad(SDL_JoystickID instance);
   void handleKeyDown(const SDL_KeyboardEvent& key);
   void handleWindowEvent(const SDL_Event& event);
   void takeScreenshot();
@@ -163,7 +166,21 @@ class SdlHost final : public HostCore {
   std::function<void(const WindowEnd&)> closing_;
 
   std::unique_ptr<Speaker> speaker_;
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;
 };
+
+// The button of SDL's game controllers, which SDL's mappings give in the
+// standard layout (the buttons beyond the d-pad are nothing here).
+std::optional<PadButton> padButtonOf(Uint8 button) {
+  if (button >= PAD_BUTTON_COUNT) return std::nullopt;
+  return static_cast<PadButton>(button);
+}
+static_assert(static_cast<int>(PadButton::A) == SDL_CONTROLLER_BUTTON_A &&
+              static_cast<int>(PadButton::BACK) == SDL_CONTROLLER_BUTTON_BACK &&
+              static_cast<int>(PadButton::START) == SDL_CONTROLLER_BUTTON_START &&
+              static_cast<int>(PadButton::LEFT_SHOULDER) == SDL_CONTROLLER_BUTTON_LEFTSHOULDER &&
+              static_cast<int>(PadButton::DPAD_RIGHT) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
+              PAD_BUTTON_COUNT == SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1);
 
 Result<void> SdlHost::open(const SdlHostOptions& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -226,6 +243,19 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
   framePeriod_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refreshHz_);
   SDL_StartTextInput();
 
+  // Pads are a comfort: without them the window plays on. SDL reads the
+  // mappings of SDL_GAMECONTROLLERCONFIG itself; those of the settings' file
+  // come on top.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0 && !options.padMappings.empty() &&
+      SDL_GameControllerAddMappingsFromFile(options.padMappings.c_str()) < 0) {
+    std::fprintf(stderr, "kelmoran: gamepad mappings '%s' not read: %s\n",
+                 options.padMappings.c_str(), SDL_GetError());
+  }
+  for (const PadBinding& binding : options.padKeys) {
+    bindPadButton(binding.button, binding.gameKey);
+  }
+  if (options.playing) watchPlay(options.playing);
+
   tickEvent_ = SDL_RegisterEvents(1);
   for (const KeyBinding& binding : options.keys) {
     bindings_.emplace(SDL_GetKeyFromName(binding.hostKey.c_str()), binding.gameKey);
@@ -247,6 +277,7 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
 }
 
 SdlHost::~SdlHost() {
+  for (const auto& [instance, pad] : pads_) SDL_GameControllerClose(pad);
   speaker_.reset();
   restoreDisplay();
   SDL_Quit();
@@ -279,9 +310,48 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
       pointerDown();
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+      openPad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      closePad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (const auto button = padButtonOf(event.cbutton.button)) {
+        padButton(*button, event.type == SDL_CONTROLLERBUTTONDOWN);
+      }
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+        padAxis(PadAxis::LEFT_X, event.caxis.value);
+      } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+        padAxis(PadAxis::LEFT_Y, event.caxis.value);
+      }
+      break;
     default:
       break;
   }
+}
+
+void SdlHost::openPad(int deviceIndex) {
+  SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+  if (pad == nullptr) return;
+  const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+  // A pad that is open already says nothing new.
+  if (!pads_.emplace(instance, pad).second) {
+    SDL_GameControllerClose(pad);
+    return;
+  }
+  padAdded();
+}
+
+void SdlHost::closePad(SDL_JoystickID instance) {
+  const auto pad = pads_.find(instance);
+  if (pad == pads_.end()) return;
+  SDL_GameControllerClose(pad->second);
+  pads_.erase(pad);
+  padRemoved();
 }
 
 void SdlHost::handleWindowEvent(const SDL_Event& event) {

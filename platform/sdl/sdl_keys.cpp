@@ -11,6 +11,7 @@ KeyDown keyDownOf(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
   down.modifiers = {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
                     (mod & KMOD_LALT) != 0};
   down.modifierKey = isModifierKey(scancode);
+  down.numLock = (mod & KMOD_NUM) != 0;
   return down;
 }
 

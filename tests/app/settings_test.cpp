@@ -32,6 +32,14 @@ std::string describe(const SdlHostOptions& s) {
     text << " [" << key.hostKey << "->" << int(key.gameKey.character) << '/'
          << int(key.gameKey.scanCode) << ']';
   }
+  if (!s.padKeys.empty() || !s.padMappings.empty()) {
+    text << "\npad";
+    for (const auto& key : s.padKeys) {
+      text << " [" << platform::padButtonName(key.button) << "->" << int(key.gameKey.character)
+           << '/' << int(key.gameKey.scanCode) << ']';
+    }
+    text << "\nmappings " << s.padMappings;
+  }
   return text.str() + "\n";
 }
 
@@ -134,6 +142,21 @@ const BadCase BAD_CASES[] = {
       "[keys] warp ignored, not a setting of the game"},
      [](SdlHostOptions& s) {
        s.keys = {{"Left", {'4', 5}}};
+     }},
+    {"BadButtons",
+     [](const fs::path& file) {
+       writeFile(file,
+                 "[gamepad]\n5 = x, y\nspace = start, lefttrigger\nwarp = a\nesc = x\n"
+                 "mappings = /opt/pads.txt\n");
+     },
+     {"[gamepad] space: button 'lefttrigger' ignored, not a button name",
+      "[gamepad] warp ignored, not a setting of the game"},
+     [](SdlHostOptions& s) {
+       // A button bound twice keeps the last.
+       s.padKeys = {{platform::PadButton::Y, {'5', 6}},
+                    {platform::PadButton::START, {' ', 57}},
+                    {platform::PadButton::X, {27, 1}}};
+       s.padMappings = "/opt/pads.txt";
      }},
     {"Directory",
      [](const fs::path& file) {
@@ -367,10 +390,25 @@ TEST_F(SettingsTest, EverySettingIsReadAndWrittenBackAsTheFileSays) {
       "calm_flashes = true\n"
       "\n[sound]\nvolume = 35\nmute = true\n"
       "\n[pause]\non_focus_loss = false\n"
+      "\n[comforts]\n"
+      "# What the window adds to the DOS game: the name prompt takes only what is\n"
+      "# typed at it, a game-over card with the table, the arrow keys as the game's\n"
+      "# keys. classic = true turns them all off, as --classic does for one run.\n"
+      "classic = false\nfresh_name = true\ngame_over = true\narrow_keys = true\n"
       "\n[keys]\n"
       "# Extra keys for the game's keys 4, 5, 6, space, enter and esc, by SDL key\n"
       "# name, separated by commas; for example: 4 = Left, Keypad 4\n"
-      "4 = Left, Keypad 1\n5 = Up\n6 = Right\nspace = Down\n";
+      "# A name in double quotes is taken whole, commas included, a quote in it\n"
+      "# doubled: 5 = \",\", ;\n"
+      "4 = Left, Keypad 1\n5 = Up\n6 = Right\nspace = Down\n"
+      "\n[gamepad]\n"
+      "# A pad's buttons for the game's keys, in place of what they do by default\n"
+      "# (the d-pad and the left stick move, a turns, b drops, start starts and\n"
+      "# pauses, back is esc), separated by commas; for example: 5 = x, y\n"
+      "# Buttons: a, b, x, y, back, guide, start, leftstick, rightstick,\n"
+      "# leftshoulder, rightshoulder, dpup, dpdown, dpleft, dpright.\n"
+      "# mappings = a file of SDL game controller mappings for pads SDL does not know\n"
+      "5 = x, y\nesc = guide\nmappings = /home/me/pads.txt\n";
   writeFile(file, text);
   std::string err;
   const SdlHostOptions loaded = load(err);
@@ -380,7 +418,11 @@ TEST_F(SettingsTest, EverySettingIsReadAndWrittenBackAsTheFileSays) {
       "place 1 -1200,40 1024x768\nfullscreen 1\nmute 1\nvolume 35\npause 0\ninteger 1\n"
       "square 1\nscale 3\ncolours deutan+patterns\ncalm 1\nkeys [Left->52/5] [Keypad 1->52/5] "
       "[Up->53/6] [Right->54/7] "
-      "[Down->32/57]\n");
+      "[Down->32/57]\npad [x->53/6] [y->53/6] [guide->27/1]\nmappings /home/me/pads.txt\n");
+  EXPECT_TRUE(saveSettings(file, loaded));
+  EXPECT_EQ(readFile(file), text);
+  // Written afresh, the file says the same.
+  fs::remove(file);
   EXPECT_TRUE(saveSettings(file, loaded));
   EXPECT_EQ(readFile(file), text);
 }

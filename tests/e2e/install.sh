@@ -68,6 +68,8 @@ got="$(identify -format '%wx%h' "$root/$DATA/screenshot.png")"
 desktop-file-validate "$root/share/applications/$ID.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/$ID.metainfo.xml" \
   >"$scratch/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$scratch/appstream.log")"
+grep -q '<control>gamepad</control>' "$root/share/metainfo/$ID.metainfo.xml" ||
+  fail "the metainfo does not say that a gamepad plays"
 grep -q '<release version="1.0.0" date="' "$root/share/metainfo/$ID.metainfo.xml" ||
   fail "no release entry"
 warnings="$(groff -z -ww -man "$root/share/man/man6/kelmoran.6" 2>&1)"

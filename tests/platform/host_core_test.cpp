@@ -322,8 +322,7 @@ TEST(HostCoreTest, APadGivesTheGameKeysOfItsLayoutAndItsBindings) {
        .events = {pause, button(PadButton::A), button(PadButton::A, false), button(PadButton::A)},
        .keys = {FIVE}},
       {.what = "up and down are nothing in a game",
-       .events = {[](FakeHost& h) { h.lineEntryWaiting(false); }, button(PadButton::DPAD_UP),
-                  button(PadButton::DPAD_DOWN)}},
+       .events = {button(PadButton::DPAD_UP), button(PadButton::DPAD_DOWN)}},
       {.what = "the stick leans past half its travel",
        .events = {stick(PadAxis::LEFT_X, -16383), stick(PadAxis::LEFT_X, -16384)},
        .keys = {FOUR}},
@@ -358,39 +357,34 @@ TEST(HostCoreTest, APadGivesTheGameKeysOfItsLayoutAndItsBindings) {
 TEST(HostCoreTest, ANameIsPickedWhileTheLineEntryWaits) {
   struct Case {
     const char* what;
-    std::optional<bool> lineEntry;  // what the host says; nothing for a host that cannot
     std::vector<Event> events;
     std::vector<Keystroke> keys;
+    bool paused = false;
   };
   const Keystroke PICKED_A{'A', 30}, PICKED_B{'B', 48};
+  const Event waits = [](FakeHost& h) { h.lineEntry(true); };
+  const Event done = [](FakeHost& h) { h.lineEntry(false); };
   const Case cases[] = {
-      {"the line entry's own: the picker's keys",
-       true,
-       {action(Action::UP), action(Action::LEFT), action(Action::RIGHT), action(Action::START)},
+      {"the picker's keys",
+       {waits, action(Action::UP), action(Action::LEFT), action(Action::RIGHT),
+        action(Action::START)},
        {PICKED_A, LEFT_ARROW, RIGHT_ARROW, ENTER}},
-      {"the line entry's own: turn and drop are nothing",
-       true,
-       {action(Action::TURN), action(Action::DROP)},
-       {}},
-      {"with the game again, left is 4", false, {action(Action::LEFT)}, {FOUR}},
-      {"unknown: the picker takes over at up and lets go at Start",
-       std::nullopt,
-       {action(Action::LEFT), action(Action::UP), action(Action::UP), action(Action::RIGHT),
-        action(Action::START), action(Action::LEFT)},
-       {FOUR, PICKED_A, LEFT_ARROW, PICKED_B, LEFT_ARROW, RIGHT_ARROW, ENTER, FOUR}},
-      {"unknown: a drop after a down gives the game back",
-       std::nullopt,
-       {action(Action::DOWN), action(Action::DROP), action(Action::RIGHT)},
-       {{'-', 12}, LEFT_ARROW, SPACE, SIX}},
+      {"turn and drop are nothing", {waits, action(Action::TURN), action(Action::DROP)}, {}},
+      {"after the entry, left is 4 and Start pauses",
+       {waits, done, action(Action::LEFT), action(Action::START)},
+       {FOUR},
+       true},
+      {"the next entry begins a name afresh",
+       {waits, action(Action::UP), action(Action::UP), done, waits, action(Action::UP)},
+       {PICKED_A, LEFT_ARROW, PICKED_B, LEFT_ARROW, PICKED_A, LEFT_ARROW}},
   };
   for (const Case& c : cases) {
     FakeHost host;
     // The score is in: a game was on, and the name is asked for.
     host.watchPlay([] { return true; });
-    if (c.lineEntry) host.lineEntryWaiting(*c.lineEntry);
     for (const Event& event : c.events) event(host);
     EXPECT_EQ(drain(host.keys()), c.keys) << c.what;
-    EXPECT_FALSE(host.paused()) << c.what;
+    EXPECT_EQ(host.paused(), c.paused) << c.what;
   }
 }
 
@@ -502,8 +496,10 @@ TEST(HostCoreTest, TheArrowKeysAndTheTopRowByPlaceMoveTurnAndDrop) {
   for (const Case& c : cases) {
     for (const int mode : {0, 1, 2}) {
       FakeHost host;
-      host.useArrowKeys(mode != 1);
-      if (mode == 2) host.lineEntryWaiting(true);
+      platform::Comforts comforts;
+      comforts.arrowKeys = mode != 1;
+      host.useComforts(comforts);
+      if (mode == 2) host.lineEntry(true);
       host.keyDown(c.key);
       EXPECT_EQ(drain(host.keys()), mode == 0 ? c.on : c.off)
           << c.what
