@@ -15,7 +15,6 @@
 #include "app/run.h"
 #include "app/well_cells.h"
 #include "platform/headless/headless_host.h"
-#include "record/board.h"
 #include "platform/stop_signals.h"
 #include "record/board.h"
 #ifdef __EMSCRIPTEN__

@@ -38,7 +38,7 @@ function(add_web_site program)
     -sALLOW_MEMORY_GROWTH=1
     -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','IDBFS']"
-    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_kelmoran_key_down','_kelmoran_key_up','_kelmoran_action','_kelmoran_pointer_down','_kelmoran_frame','_kelmoran_resized','_kelmoran_render','_kelmoran_frame_pixels','_kelmoran_set_sound','_kelmoran_sound','_kelmoran_set_look']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_kelmoran_key_down','_kelmoran_key_up','_kelmoran_action','_kelmoran_pointer_down','_kelmoran_frame','_kelmoran_resized','_kelmoran_render','_kelmoran_frame_pixels','_kelmoran_set_sound','_kelmoran_sound','_kelmoran_set_look','_kelmoran_pad_button','_kelmoran_pad_axis','_kelmoran_pad_added','_kelmoran_pad_removed']"
     "SHELL:--js-library ${WEB_LIBRARY}"
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/${PICTURE_FILE}@/data/${PICTURE_FILE}"
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/${TABLE_FILE}@/data/${TABLE_FILE}")
@@ -48,7 +48,7 @@ function(add_web_site program)
   set(SITE_SOURCES ${WEB_DIR}/index.html ${WEB_DIR}/hall.html ${WEB_DIR}/hall.js
       ${WEB_DIR}/hall-page.js ${WEB_DIR}/service-worker.js
       ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${WEB_DIR}/site.cmake
-      ${WEB_DIR}/touch.js ${WEB_DIR}/touch.css
+      ${WEB_DIR}/touch.js ${WEB_DIR}/touch.css ${WEB_DIR}/gamepad.js
       ${KELMORAN_DESKTOP_IMAGES}/icon.svg ${KELMORAN_DESKTOP_IMAGES}/icon-48.png
       ${KELMORAN_DESKTOP_IMAGES}/icon-128.png ${KELMORAN_DESKTOP_IMAGES}/icon-256.png)
   add_custom_command(

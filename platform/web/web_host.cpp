@@ -48,6 +48,8 @@ constexpr double BUSY_YIELD_MICROSECONDS = 8000;
 constexpr PixelFormat CANVAS_FORMAT{0, 8, 16};
 
 constexpr int MODIFIER_SHIFT = 1, MODIFIER_CTRL = 2, MODIFIER_ALT = 4, MODIFIER_LEFT_ALT = 8;
+// The keypad's key gives its arrow, as it does with NumLock off.
+constexpr int MODIFIER_KEYPAD_ARROW = 16;
 
 // The page's canvas: the picture in memory, canvas-sized, of which the
 // rectangles drawn are put onto the canvas.
@@ -160,6 +162,7 @@ class WebHost final : public HostCore, public ToneDevice {
     down.character = character;
     down.modifiers = {(modifiers & MODIFIER_SHIFT) != 0, (modifiers & MODIFIER_CTRL) != 0,
                       (modifiers & MODIFIER_ALT) != 0, (modifiers & MODIFIER_LEFT_ALT) != 0};
+    down.numLock = (modifiers & MODIFIER_KEYPAD_ARROW) == 0;
     const KeyPress::Kind kind = HostCore::keyDown(down);
     if (kind == KeyPress::TEXT) text(typed);
     // Full screen is the page's; the screenshot, the browser's own.
@@ -320,6 +323,27 @@ EMSCRIPTEN_KEEPALIVE void kelmoran_action(int action, int down) {
 
 EMSCRIPTEN_KEEPALIVE void kelmoran_pointer_down() {
   if (platform::theHost != nullptr) platform::theHost->pointerDown();
+}
+
+// A pad's button by its index in the standard mapping, and the left stick's
+// axes (0 across, 1 down) from -32768 to 32767.
+EMSCRIPTEN_KEEPALIVE void kelmoran_pad_button(int index, int down) {
+  const auto button = platform::standardGamepadButton(index);
+  if (platform::theHost != nullptr && button) platform::theHost->padButton(*button, down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmoran_pad_axis(int axis, int position) {
+  if (platform::theHost == nullptr || axis < 0 || axis > 1) return;
+  platform::theHost->padAxis(axis == 0 ? platform::PadAxis::LEFT_X : platform::PadAxis::LEFT_Y,
+                             position);
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmoran_pad_added() {
+  if (platform::theHost != nullptr) platform::theHost->padAdded();
+}
+
+EMSCRIPTEN_KEEPALIVE void kelmoran_pad_removed() {
+  if (platform::theHost != nullptr) platform::theHost->padRemoved();
 }
 
 EMSCRIPTEN_KEEPALIVE void kelmoran_frame() {

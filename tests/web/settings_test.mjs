@@ -88,9 +88,9 @@ const failed = await runCases([
       await page.evaluate((b) => { testPad.buttons[b] = {pressed: false, value: 0}; }, button);
       await pause(150);
     };
-    const [A, B, START, DOWN, LEFT] = [0, 1, 9, 13, 14];
-    await press(START);
-    assert.ok(await page.$eval("#settings", (dialog) => dialog.open), "Start did not open it");
+    const [A, B, Y, DOWN, LEFT] = [0, 1, 3, 13, 14];
+    await press(Y);
+    assert.ok(await page.$eval("#settings", (dialog) => dialog.open), "Y did not open it");
     await press(LEFT);
     assert.equal(await sound(), 70);
     await press(DOWN);

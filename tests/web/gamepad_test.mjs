@@ -1,0 +1,89 @@
+// A game in the page played with a pad alone: a stand-in for the Gamepad API
+// (headless Chromium has no pads) of the standard mapping, read by the page
+// at its frames and turned into the game's keys by the program's own table.
+// Start starts a game and pauses it, the d-pad, the stick and A and B play,
+// Back ends the game, the picker enters a name, and the recording the page
+// keeps of the game replays headless in the native program to the same end.
+// Usage: node gamepad_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
+import assert from "node:assert/strict";
+import {spawnSync} from "node:child_process";
+import {copyFileSync, mkdtempSync, rmSync, writeFileSync} from "node:fs";
+import {tmpdir} from "node:os";
+import {join, resolve} from "node:path";
+import {closeChromium, eventually, launchChromium, LOW_TABLE, pause, runCases, serveSite,
+  waitForStart, wellDarkness} from "./browser.mjs";
+
+const [binary, source, site] = process.argv.slice(2);
+const scratch = mkdtempSync(join(tmpdir(), "kelmoran-gamepad-"));
+const [A, B, BACK, START, UP, RIGHT, LEFT] = [0, 1, 8, 9, 12, 15, 14];
+
+const server = await serveSite(site);
+const browser = await launchChromium();
+const page = await browser.newPage();
+await page.evaluateOnNewDocument(() => {
+  window.testPad = {id: "test pad", index: 0, connected: true, mapping: "standard",
+                    axes: [0, 0, 0, 0],
+                    buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+  navigator.getGamepads = () => [window.testPad];
+});
+
+const press = async (button) => {
+  await page.evaluate((b) => { testPad.buttons[b] = {pressed: true, value: 1}; }, button);
+  await pause(100);
+  await page.evaluate((b) => { testPad.buttons[b] = {pressed: false, value: 0}; }, button);
+  await pause(150);
+};
+const noticeSays = () => page.$eval("#notice", (n) => n.hidden ? "" : n.textContent);
+
+const failed = await runCases([
+  ["a pad starts, plays, pauses and ends a game, and enters a name", async () => {
+    await page.goto(server.url);
+    await page.evaluate((text) => kelmoranStorage.save(
+      {"hi.dat": Uint8Array.from(text, (c) => c.charCodeAt(0))}), LOW_TABLE);
+    await page.reload();
+    await waitForStart(page);
+    await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));
+    assert.ok(await eventually(async () => await wellDarkness(page) < 0.5, 5000), "no attract");
+    await press(START);
+    assert.ok(await eventually(async () => await wellDarkness(page) > 0.8, 10000),
+              "Start did not start a game");
+    for (const button of [LEFT, LEFT, A, RIGHT]) await press(button);
+    await page.evaluate(() => { testPad.axes[0] = -1; });
+    await pause(150);
+    await page.evaluate(() => { testPad.axes[0] = 0; });
+    await press(B);
+    await pause(800);
+    await press(START);
+    assert.ok(await eventually(async () => /^Paused/.test(await noticeSays()), 3000),
+              `Start did not pause: "${await noticeSays()}"`);
+    await press(A);
+    assert.ok(await eventually(async () => !/^Paused/.test(await noticeSays()), 3000),
+              "A did not end the pause");
+    await press(B);
+    await pause(800);
+    await press(BACK);
+    await pause(1500);
+    for (const button of [UP, UP, RIGHT, UP, START]) await press(button);
+    const first = () => page.evaluate(async () => {
+      const table = (await kelmoranStorage.load())["hi.dat"];
+      return table ? String.fromCharCode(...table).split("\r\n")[0] : "";
+    });
+    assert.ok(await eventually(async () => (await first()).startsWith("BA "), 5000),
+              `the table's first line: "${await first()}"`);
+
+    // The recording holds the game's keys: the native program replays it
+    // headless and checks every screen on the way.
+    await page.waitForSelector('#games a[download="hi.dat.1.kmr"]', {timeout: 10000});
+    const recording = await page.evaluate(() => [...FS.readFile("/play/hi.dat.1.kmr")]);
+    writeFileSync(join(scratch, "game.kmr"), Buffer.from(recording));
+    copyFileSync(join(source, "data/klmoran.bin"), join(scratch, "klmoran.bin"));
+    const replay = spawnSync(resolve(binary), ["--replay", "game.kmr", "--headless"],
+                             {cwd: scratch});
+    assert.equal(replay.status, 0, `the replay: ${replay.stdout}${replay.stderr}`);
+  }],
+]);
+
+await closeChromium(browser);
+server.close();
+rmSync(scratch, {recursive: true, force: true});
+process.exit(failed === 0 ? 0 : 1);
