@@ -45,7 +45,7 @@ std::optional<Keystroke> gameKeyOf(Action action) {
 }
 
 // The top row's digits that are the game's keys, by their HID usages.
-constexpr int USAGE_TOP_4 = 33, USAGE_TOP_5 = 34, USAGE_TOP_6 = 35;
+constexpr int USAGE_TOP_4 = 33, USAGE_TOP_6 = 35;
 
 }  // namespace
 
@@ -84,6 +84,7 @@ KeyPress::Kind HostCore::keyDown(const KeyDown& key) {
   }
   KeyPress press = mapKeyPress(key.usage, key.character, key.modifiers);
   if (const auto game = arrowKey(key, press)) press = {KeyPress::KEY, *game};
+  placeDigit_ = press.kind == KeyPress::TEXT ? topRowDigit(key) : std::nullopt;
   // A key of the settings' bindings types the game's key in place of its own,
   // unless it is a key of the host.
   if (key.bound && (press.kind == KeyPress::TEXT || press.kind == KeyPress::KEY ||
@@ -135,8 +136,22 @@ KeyPress::Kind HostCore::keyDown(const KeyDown& key) {
   return press.kind;
 }
 
+// The top row's 4, 5 and 6 by their place, where the layout types no digit on
+// them (the French one types an apostrophe, a bracket and a dash), as the
+// arrow keys are matched: unshifted, unbound, outside the line entry.
+std::optional<char> HostCore::topRowDigit(const KeyDown& key) const {
+  if (!comforts_.arrowKeys || key.bound || lineEntry_) return std::nullopt;
+  if (key.modifiers.shift || key.modifiers.ctrl || key.modifiers.alt) return std::nullopt;
+  if (key.usage < USAGE_TOP_4 || key.usage > USAGE_TOP_6) return std::nullopt;
+  return static_cast<char>('4' + (key.usage - USAGE_TOP_4));
+}
+
 void HostCore::text(char32_t codePoint) {
   if (dropText_) return;
+  if (const auto digit = std::exchange(placeDigit_, std::nullopt);
+      digit && (codePoint < '0' || codePoint > '9')) {
+    codePoint = static_cast<char32_t>(*digit);
+  }
   if (const auto code = cp437FromUnicode(codePoint)) {
     typematic_.deliver(characterKey(*code));
     keys_.push(characterKey(*code));
@@ -148,8 +163,7 @@ void HostCore::keyUp(int usage) {
 }
 
 // The arrow keys, unless bound or held with Ctrl or Alt, and never in the line
-// entry, where they move the cursor; the top row's digits by place where their
-// key types no digit (the French layout's "4" types an apostrophe).
+// entry, where they move the cursor.
 std::optional<Keystroke> HostCore::arrowKey(const KeyDown& key, const KeyPress& press) const {
   if (!comforts_.arrowKeys || key.bound || lineEntry_) return std::nullopt;
   if (key.modifiers.ctrl || key.modifiers.alt) return std::nullopt;
@@ -168,13 +182,6 @@ std::optional<Keystroke> HostCore::arrowKey(const KeyDown& key, const KeyPress& 
       return keypadArrows ? gameKeyOf(Action::TURN) : std::nullopt;
     case usage::KP_2:
       return keypadArrows ? gameKeyOf(Action::DROP) : std::nullopt;
-    case USAGE_TOP_4:
-    case USAGE_TOP_5:
-    case USAGE_TOP_6: {
-      const char digit = static_cast<char>('4' + (key.usage - USAGE_TOP_4));
-      if (key.character == 0 || key.character == static_cast<char32_t>(digit)) return std::nullopt;
-      return characterKey(static_cast<std::uint8_t>(digit));
-    }
     default:
       return std::nullopt;
   }

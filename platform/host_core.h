@@ -171,6 +171,7 @@ class HostCore : public Host {
   std::optional<std::int64_t> microsecondsToOverlayChange();
   // What a key of the keyboard gives when the arrow keys are on.
   std::optional<Keystroke> arrowKey(const KeyDown& key, const KeyPress& press) const;
+  std::optional<char> topRowDigit(const KeyDown& key) const;
   // The keys that an action types now.
   std::vector<Keystroke> strokesOf(Action action);
   void pushAll(const std::vector<Keystroke>& strokes);
@@ -197,7 +198,8 @@ class HostCore : public Host {
   StickAxis stickX_{Action::LEFT, Action::RIGHT};
   StickAxis stickY_{Action::UP, Action::DOWN};
   std::function<bool()> playing_;
-  bool lineEntry_ = false;  // the game's line entry waits: the actions pick a name
+  std::optional<char> placeDigit_;  // the digit that the last press's text stands for
+  bool lineEntry_ = false;          // the game's line entry waits: the actions pick a name
   NamePicker picker_;
   Comforts comforts_;
   GameOverCard card_;

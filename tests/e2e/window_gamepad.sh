@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# A game played with a pad alone, in one window session: a virtual game
-# controller (tests/tools/virtual_pad.cpp, preloaded) is plugged in, starts a
-# game, moves, turns and drops, pauses, is pulled out (which pauses) and
-# plugged in again, ends the game and enters a name with the picker, and ends
-# the program. The recording of the game holds the keys, and replays
-# headless to the same end.
+# A game played with a pad, in one window session on a French keyboard: a
+# virtual game controller (tests/tools/virtual_pad.cpp, preloaded) is plugged
+# in and starts a game; the keyboard's arrows and the top row's "4", which
+# types an apostrophe there, move the piece, the keypad's Down with NumLock
+# off drops it; the pad moves, turns and drops, pauses, is pulled out (which
+# pauses) and plugged in again, ends the game and enters a name with the
+# picker, and ends the program. The recording of the game holds the keys,
+# and replays headless to the same end.
 source "$(dirname "$0")/window_common.bash"
 PAD_LIBRARY="$4"
+# The arrow keys and the top row by place are comforts of the window.
+game_options=()
 
 start_xvfb
+setxkbmap fr
 low_table
 mkfifo "$scratch/pad"
 game_env=(SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$scratch/config" KELMORAN_PAD_FIFO="$scratch/pad"
@@ -26,15 +31,57 @@ presses() {
 
 pad attach
 expect_title 'Kelmoran - gamepad connected'
-# Start types the space that starts a game; the attract board ends first.
+# The well's eleven columns, 0 or 1 for each: whether a cell in it is lit.
+# The window shows the 320x200 screen at 960x720, the well's columns 24
+# pixels wide from the left edge and its 21 rows down to window row 604.
+columns() {
+  import -window "$window" png:- 2>/dev/null |
+    convert - -crop 264x600+0+0 +repage -scale 11x1! -depth 8 txt:- | tail -n +2 |
+    sed 's/.*: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/' |
+    awk '{ printf "%s", ($1 + $2 + $3 > 6) ? 1 : 0 } END { print "" }'
+}
+# The first lit column (0 ... 10) of a columns() string.
+leftmost() { local lit="${1%%1*}"; echo "${#lit}"; }
+# Waits up to 2 s for the falling piece's first lit column to be $1.
+expect_left() {
+  for _ in $(seq 20); do
+    [ "$(leftmost "$(columns)")" -eq "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the piece's first column is $(leftmost "$(columns)"), not $1 ($(columns))"
+}
+
+# Start types the space that starts a game; the attract board ends first, and
+# the game's first piece shows once it falls a row in the empty well.
 presses start
-sleep 2
+for _ in $(seq 100); do
+  lit="$(columns)"
+  [[ "$lit" == *1* && "$lit" == *0* && "$lit" != 1*1 ]] && break
+  sleep 0.1
+done
+at="$(leftmost "$lit")"
+[ "$at" -gt 0 ] || fail "no piece came in the well: $lit"
+xdotool key apostrophe
+expect_left $((at - 1))
+xdotool key Right
+expect_left "$at"
+xdotool key Left
+expect_left $((at - 1))
+# The piece lands in a moment, some rows before it would have fallen there.
+xdotool key KP_Down
+for _ in $(seq 10); do
+  bottom="$(import -window "$window" png:- 2>/dev/null |
+    convert - -crop 264x24+0+576 +repage -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)"
+  awk -v b="$bottom" 'BEGIN { exit !(b > 0.5) }' && break
+  sleep 0.1
+done
+awk -v b="$bottom" 'BEGIN { exit !(b > 0.5) }' || fail "the keypad's Down did not drop the piece"
+sleep 0.5
 presses dpleft dpleft a dpright
 pad axis leftx -30000
 sleep 0.15
 pad axis leftx 0
 presses b
-sleep 1
 # In a game Start pauses, and any button ends the pause.
 presses start
 expect_title 'Kelmoran - paused'
@@ -47,15 +94,12 @@ expect_title 'Kelmoran - gamepad disconnected'
 expect_title 'Kelmoran - paused'
 pad attach
 expect_title 'Kelmoran - gamepad connected'
-presses a
-presses b
-sleep 1
-# Back ends the game; the name is picked: B, then right, then A A... as "BA".
+presses a b
+# Back ends the game; at the prompt up twice picks B, right moves on, up
+# picks A, Start ends the name; Back then ends the program.
 presses back
 wait_for_prompt 10
-presses dpup dpup dpright dpup start
-sleep 2
-presses back
+presses dpup dpup dpright dpup start back
 wait_for_end 30
 [ "$game_status" -eq 0 ] || fail "exit status $game_status"
 exec 4>&-

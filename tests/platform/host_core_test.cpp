@@ -466,8 +466,9 @@ TEST(HostCoreTest, TheArrowKeysAndTheTopRowByPlaceMoveTurnAndDrop) {
     KeyDown key;
     std::vector<Keystroke> on;   // with the arrow keys on
     std::vector<Keystroke> off;  // with them off, or in the line entry
+    char32_t typed = 0;          // the text of the press, if it types
   };
-  constexpr int USAGE_TOP_4 = 33, USAGE_TOP_5 = 34, USAGE_TOP_7 = 36;
+  constexpr int USAGE_TOP_3 = 32, USAGE_TOP_4 = 33, USAGE_TOP_5 = 34;
   constexpr Keystroke UP_ARROW{0, 72}, DOWN_ARROW{0, 80}, CTRL_LEFT{0, 115};
   KeyDown keypadUp = down(usage::KP_8, '8');
   keypadUp.numLock = false;
@@ -488,10 +489,22 @@ TEST(HostCoreTest, TheArrowKeysAndTheTopRowByPlaceMoveTurnAndDrop) {
        {CTRL_LEFT},
        {CTRL_LEFT}},
       {"a bound arrow keeps its binding", boundLeft, {ESC}, {ESC}},
-      {"the top row's 4 that types an apostrophe", down(USAGE_TOP_4, '\''), {FOUR}, {}},
-      {"the top row's 5 that types a bracket", down(USAGE_TOP_5, '('), {FIVE}, {}},
-      {"the top row's 4 that types a 4 types it", down(USAGE_TOP_4, '4'), {}, {}},
-      {"the top row's 7 is no game key", down(USAGE_TOP_7, 0xE8), {}, {}},
+      // SDL names the top row's keys by their digits on every layout; the
+      // page by what they type.
+      {"the top row's 4 that types an apostrophe",
+       down(USAGE_TOP_4, '4'),
+       {FOUR},
+       {{'\'', 40}},
+       '\''},
+      {"the same, as the page tells it", down(USAGE_TOP_4, '\''), {FOUR}, {{'\'', 40}}, '\''},
+      {"the top row's 5 that types a bracket", down(USAGE_TOP_5, '5'), {FIVE}, {{'(', 10}}, '('},
+      {"the top row's 4 that types a 4", down(USAGE_TOP_4, '4'), {FOUR}, {FOUR}, '4'},
+      {"Shift and the top row's 4 stay the layout's",
+       down(USAGE_TOP_4, '4', {true}),
+       {{'$', 5}},
+       {{'$', 5}},
+       '$'},
+      {"the top row's 3 is no game key", down(USAGE_TOP_3, '3'), {{'"', 40}}, {{'"', 40}}, '"'},
   };
   for (const Case& c : cases) {
     for (const int mode : {0, 1, 2}) {
@@ -501,6 +514,7 @@ TEST(HostCoreTest, TheArrowKeysAndTheTopRowByPlaceMoveTurnAndDrop) {
       host.useComforts(comforts);
       if (mode == 2) host.lineEntry(true);
       host.keyDown(c.key);
+      if (c.typed != 0) host.text(c.typed);
       EXPECT_EQ(drain(host.keys()), mode == 0 ? c.on : c.off)
           << c.what
           << (mode == 1   ? ", off"
