@@ -4,6 +4,7 @@
 // Start starts a game and pauses it, the d-pad, the stick and A and B play,
 // Back ends the game, the picker enters a name, and the recording the page
 // keeps of the game replays headless in the native program to the same end.
+// The arrow keys move and drop the piece in the page as in the window.
 // Usage: node gamepad_test.mjs KELMORAN_BINARY SOURCE_DIR SITE_DIR
 import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
@@ -35,6 +36,31 @@ const press = async (button) => {
 };
 const noticeSays = () => page.$eval("#notice", (n) => n.hidden ? "" : n.textContent);
 
+// The well's eleven columns as a string of 0 and 1, whether a cell in it is
+// lit, and whether the well's bottom row has one; read from the canvas where
+// the 4:3 picture lies (the well: frame x 0 ... 87, y 0 ... 167, cells of 8).
+const well = () => page.evaluate(() => {
+  const canvas = document.getElementById("screen");
+  const scale = Math.min(canvas.width / 4, canvas.height / 3);
+  const left = (canvas.width - 4 * scale) / 2, top = (canvas.height - 3 * scale) / 2;
+  const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  const lit = (x, y) => {
+    const at = 4 * (Math.floor(top + (y + 0.5) * 3 * scale / 200) * canvas.width +
+                    Math.floor(left + (x + 0.5) * 4 * scale / 320));
+    return data[at] + data[at + 1] + data[at + 2] > 60;
+  };
+  let columns = "";
+  for (let column = 0; column < 11; column++) {
+    let any = false;
+    for (let y = 2; y < 168; y += 4) any ||= lit(column * 8 + 4, y);
+    columns += any ? "1" : "0";
+  }
+  let bottom = false;
+  for (let x = 2; x < 88; x += 4) bottom ||= lit(x, 164);
+  return {columns, bottom};
+});
+const leftmost = (columns) => columns.indexOf("1");
+
 const failed = await runCases([
   ["a pad starts, plays, pauses and ends a game, and enters a name", async () => {
     await page.goto(server.url);
@@ -52,7 +78,6 @@ const failed = await runCases([
     await pause(150);
     await page.evaluate(() => { testPad.axes[0] = 0; });
     await press(B);
-    await pause(800);
     await press(START);
     assert.ok(await eventually(async () => /^Paused/.test(await noticeSays()), 3000),
               `Start did not pause: "${await noticeSays()}"`);
@@ -60,7 +85,7 @@ const failed = await runCases([
     assert.ok(await eventually(async () => !/^Paused/.test(await noticeSays()), 3000),
               "A did not end the pause");
     await press(B);
-    await pause(800);
+    // Back ends the game; the name entry waits after the table's rewrite.
     await press(BACK);
     await pause(1500);
     for (const button of [UP, UP, RIGHT, UP, START]) await press(button);
@@ -80,6 +105,27 @@ const failed = await runCases([
     const replay = spawnSync(resolve(binary), ["--replay", "game.kmr", "--headless"],
                              {cwd: scratch});
     assert.equal(replay.status, 0, `the replay: ${replay.stdout}${replay.stderr}`);
+  }],
+  ["the arrow keys move and drop the piece", async () => {
+    await page.reload();
+    await waitForStart(page);
+    assert.ok(await eventually(async () => await wellDarkness(page) < 0.5, 5000), "no attract");
+    await page.keyboard.press("Space");
+    // The first piece shows once it falls a row in the empty well.
+    let columns = "";
+    assert.ok(await eventually(async () => {
+      ({columns} = await well());
+      return /^0+1+0*$|^0*1+0+$/.test(columns) && columns.includes("0");
+    }, 10000), `no piece in the well: ${columns}`);
+    const at = leftmost(columns);
+    for (const [key, expected] of [["ArrowRight", at + 1], ["ArrowLeft", at]]) {
+      await page.keyboard.press(key);
+      assert.ok(await eventually(async () => leftmost((await well()).columns) === expected, 2000),
+                `${key}: the piece's first column is ${leftmost((await well()).columns)}, not ` +
+                `${expected}`);
+    }
+    await page.keyboard.press("ArrowDown");
+    assert.ok(await eventually(async () => (await well()).bottom, 1000), "ArrowDown did not drop");
   }],
 ]);
 
