@@ -3,9 +3,9 @@
 # virtual game controller (tests/tools/virtual_pad.cpp, preloaded) is plugged
 # in and starts a game; the keyboard's arrows and the top row's "4", which
 # types an apostrophe there, move the piece, the keypad's Down with NumLock
-# off drops it; the pad moves, turns and drops, pauses, is pulled out (which
-# pauses) and plugged in again, ends the game and enters a name with the
-# picker, and ends the program. The recording of the game holds the keys,
+# off drops it; the pad moves by the settings' binding and mappings, turns
+# and drops, pauses, is pulled out (which pauses) and plugged in again, ends
+# the game and enters a name with the picker, and ends the program. The recording of the game holds the keys,
 # and replays headless to the same end.
 source "$(dirname "$0")/window_common.bash"
 PAD_LIBRARY="$4"
@@ -16,6 +16,18 @@ start_xvfb
 setxkbmap fr
 low_table
 mkfifo "$scratch/pad"
+# The pad is a joystick that SDL knows no mapping for: the file of mappings
+# that the settings name makes it a controller, with the d-pad's left and
+# right the other way round; the settings bind Y to the game's 4.
+mkdir -p "$scratch/config/kelmoran"
+printf '[gamepad]\n4 = y\nmappings = %s\n' "$scratch/pads.txt" \
+  >"$scratch/config/kelmoran/kelmoran.conf"
+{
+  echo '# The virtual arcade pad'
+  printf '%s,Virtual Controller,%s%s\n' ff0000005669727475616c2041007608 \
+    'a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftstick:b7,rightstick:b8,' \
+    'leftshoulder:b9,rightshoulder:b10,dpup:b11,dpdown:b12,dpleft:b14,dpright:b13,leftx:a0,lefty:a1,platform:Linux,'
+} >"$scratch/pads.txt"
 game_env=(SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$scratch/config" KELMORAN_PAD_FIFO="$scratch/pad"
   LD_PRELOAD="${KELMORAN_TEST_PRELOAD:-} $PAD_LIBRARY")
 start_game
@@ -29,14 +41,18 @@ presses() {
   done
 }
 
-pad attach
+pad attach joystick
 expect_title 'Kelmoran - gamepad connected'
 # The well's eleven columns, 0 or 1 for each: whether a cell in it is lit.
 # The window shows the 320x200 screen at 960x720, the well's columns 24
-# pixels wide from the left edge and its 21 rows down to window row 604.
+# pixels wide from the left edge and its 21 rows down to window row 604; a
+# falling piece is looked for in the top ten rows, above what has landed, and
+# the whole well with "columns all".
 columns() {
+  local height=288
+  [ "${1:-}" = all ] && height=600
   import -window "$window" png:- 2>/dev/null |
-    convert - -crop 264x600+0+0 +repage -scale 11x1! -depth 8 txt:- | tail -n +2 |
+    convert - -crop "264x$height+0+0" +repage -scale 11x1! -depth 8 txt:- | tail -n +2 |
     sed 's/.*: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/' |
     awk '{ printf "%s", ($1 + $2 + $3 > 6) ? 1 : 0 } END { print "" }'
 }
@@ -51,16 +67,28 @@ expect_left() {
   fail "the piece's first column is $(leftmost "$(columns)"), not $1 ($(columns))"
 }
 
-# Start types the space that starts a game; the attract board ends first, and
-# the game's first piece shows once it falls a row in the empty well.
+# Waits up to 10 s for a piece to show at the top of the well (a piece shows
+# once it falls a row): one to four columns side by side; sets at to its
+# first column.
+next_piece() {
+  local lit
+  for _ in $(seq 100); do
+    lit="$(columns)"
+    [[ "$lit" =~ ^0*1{1,4}0*$ ]] && break
+    sleep 0.1
+  done
+  at="$(leftmost "$lit")"
+  [ "$at" -gt 1 ] || fail "no piece came in the well: $lit"
+}
+
+# Start types the space that starts a game once the attract board ends: up to
+# 20 s for the game's well, which holds nothing but its first piece.
 presses start
-for _ in $(seq 100); do
-  lit="$(columns)"
-  [[ "$lit" == *1* && "$lit" == *0* && "$lit" != 1*1 ]] && break
+for _ in $(seq 200); do
+  [[ "$(columns all)" =~ ^0*1{0,4}0*$ ]] && break
   sleep 0.1
 done
-at="$(leftmost "$lit")"
-[ "$at" -gt 0 ] || fail "no piece came in the well: $lit"
+next_piece
 xdotool key apostrophe
 expect_left $((at - 1))
 xdotool key Right
@@ -76,8 +104,13 @@ for _ in $(seq 10); do
   sleep 0.1
 done
 awk -v b="$bottom" 'BEGIN { exit !(b > 0.5) }' || fail "the keypad's Down did not drop the piece"
-sleep 0.5
-presses dpleft dpleft a dpright
+# The settings' binding and mappings: Y types 4, the d-pad's right is left.
+next_piece
+pad press y
+expect_left $((at - 1))
+pad press dpright
+expect_left $((at - 2))
+presses dpleft a
 pad axis leftx -30000
 sleep 0.15
 pad axis leftx 0
@@ -92,14 +125,15 @@ pad detach
 expect_title 'Kelmoran - gamepad disconnected'
 # The notice goes after three seconds; the pause stays.
 expect_title 'Kelmoran - paused'
-pad attach
+pad attach joystick
 expect_title 'Kelmoran - gamepad connected'
 presses a b
-# Back ends the game; at the prompt up twice picks B, right moves on, up
-# picks A, Start ends the name; Back then ends the program.
+# Back ends the game; at the prompt up twice picks B, right (the d-pad's
+# left, by the mappings) moves on, up picks A, Start ends the name; Back then
+# ends the program.
 presses back
 wait_for_prompt 10
-presses dpup dpup dpright dpup start back
+presses dpup dpup dpleft dpup start back
 wait_for_end 30
 [ "$game_status" -eq 0 ] || fail "exit status $game_status"
 exec 4>&-

@@ -1,7 +1,9 @@
 // Preloaded into the program by the gamepad window test: a game controller of
 // SDL's virtual joysticks, plugged in, pressed and pulled out as the lines
 // written to the FIFO that KELMORAN_PAD_FIFO names say:
-//   attach                plugs the pad in (once SDL's controllers are up)
+//   attach                plugs the pad in (once SDL's controllers are up): a
+//                         game controller, which SDL maps by itself
+//   attach joystick       the same as a joystick that SDL has no mapping for
 //   detach                pulls it out
 //   press BUTTON          down, 80 ms, up (BUTTON by SDL's name: a, start, dpleft)
 //   down BUTTON, up BUTTON
@@ -42,8 +44,9 @@ void serve(const std::string& fifo) {
     words >> command >> name >> value;
     if (command == "attach") {
       while (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) sleepMs(10);
-      index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, VIRTUAL_AXES,
-                                        VIRTUAL_BUTTONS, 0);
+      index = SDL_JoystickAttachVirtual(
+          name == "joystick" ? SDL_JOYSTICK_TYPE_ARCADE_PAD : SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+          VIRTUAL_AXES, VIRTUAL_BUTTONS, 0);
       pad = index < 0 ? nullptr : SDL_JoystickOpen(index);
       if (pad == nullptr) fail(std::string("cannot attach: ") + SDL_GetError());
     } else if (command == "detach") {
