@@ -8,7 +8,7 @@
 # the game and enters a name with the picker, and ends the program. The recording of the game holds the keys,
 # and replays headless to the same end.
 source "$(dirname "$0")/window_common.bash"
-PAD_LIBRARY="$4"
+PAD_LIBRARY="$(realpath "$4")"
 # The arrow keys and the top row by place are comforts of the window.
 game_options=()
 

@@ -69,10 +69,14 @@ void serve(const std::string& fifo) {
   }
 }
 
+// Only the program reads the FIFO: the processes that it starts (a
+// sanitizer's symbolizer) inherit the preload but not the name.
 struct Start {
   Start() {
     const char* fifo = std::getenv("KELMORAN_PAD_FIFO");
-    if (fifo != nullptr) std::thread(serve, std::string(fifo)).detach();
+    if (fifo == nullptr) return;
+    std::thread(serve, std::string(fifo)).detach();
+    unsetenv("KELMORAN_PAD_FIFO");
   }
 } start;
 
