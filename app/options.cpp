@@ -151,6 +151,8 @@ const Option OPTIONS[] = {
      flag(&platform::FrameShape::squarePixels)},
     {"renderer", 0, "PATH", Mode::WINDOW, "surface, gpu or auto (default: surface on X11)",
      renderer()},
+    {"verbose", 0, nullptr, Mode::WINDOW, "say how the picture reaches the screen",
+     flag(&platform::SdlHostOptions::verbose)},
     {"colours", 0, "NAME", Mode::ANY,
      "block colours: normal, protan, deutan, tritan, all, patterns, or PALETTE+patterns",
      colours()},

@@ -19,7 +19,8 @@ namespace platform {
 // How the picture reaches the screen. AUTO takes the window surface on X11,
 // where SDL pushes it as a shared memory image without any GL context (the
 // cheapest path, also without a graphics card), and the renderer elsewhere
-// (Wayland, KMSDRM), where the window surface is itself a GL texture.
+// (Wayland, KMSDRM), where the window surface is itself a GL texture, unless
+// that GL is rasterized on the CPU.
 enum class Renderer { AUTO, SURFACE, GPU };
 
 // Where the window is on the desktop, kept between runs.
@@ -76,6 +77,7 @@ struct SdlHostOptions {
   // Told once, when the window closes, how it ends.
   std::function<void(const WindowEnd&)> closing;
   std::string iconFile;  // a PNG for the window's icon; none if empty or unreadable
+  bool verbose = false;  // say on standard error how the picture reaches the screen
 };
 
 }  // namespace platform

@@ -2,13 +2,29 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
 
 void WindowPicture::notePush() {
   pushedAt_ = SDL_GetPerformanceCounter();
+}
+
+bool isSoftwareRasterizer(std::string_view glRenderer) {
+  std::string lower(glRenderer);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // Mesa's rasterizers (llvmpipe, softpipe, swrast: "Software Rasterizer"),
+  // its Vulkan one and Google's.
+  for (const char* name :
+       {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe", "swiftshader"}) {
+    if (lower.find(name) != std::string::npos) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -38,6 +54,7 @@ class SurfacePicture final : public WindowPicture {
     return surface != nullptr && formatOf(*surface->format).has_value();
   }
   bool losesPicture(const SDL_Event& event) override { return exposesOrResizes(event); }
+  std::string describe() const override { return "the window surface"; }
 
   std::optional<Pixels> begin() override {
     // After a resize SDL makes a new surface of the new size.
@@ -77,6 +94,19 @@ class RendererPicture final : public WindowPicture {
     renderer_ =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr) name_ = info.name;
+    // SDL's GL renderers leave their context current.
+    if (name_.rfind("opengl", 0) == 0) {
+      using GetString = const unsigned char* (*)(unsigned int);
+      constexpr unsigned int GL_RENDERER = 0x1F01;
+      if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+        if (const unsigned char* text = getString(GL_RENDERER)) {
+          glRenderer_ = reinterpret_cast<const char*>(text);
+        }
+      }
+    }
   }
   ~RendererPicture() override {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -93,6 +123,12 @@ class RendererPicture final : public WindowPicture {
     }
     return exposesOrResizes(event);
   }
+  std::string describe() const override {
+    std::string text = "SDL's renderer " + name_;
+    if (!glRenderer_.empty()) text += " on " + glRenderer_;
+    return text;
+  }
+  bool softwareGl() const override { return isSoftwareRasterizer(glRenderer_); }
 
   std::optional<Pixels> begin() override {
     int width = 0, height = 0;
@@ -138,6 +174,8 @@ class RendererPicture final : public WindowPicture {
   }
 
   SDL_Renderer* renderer_ = nullptr;
+  std::string name_;        // SDL's name of the renderer: opengl, opengles2, software
+  std::string glRenderer_;  // GL_RENDERER of a GL renderer
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> pixels_;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/frame_presenter.h"
 
@@ -24,6 +26,12 @@ class WindowPicture : public PictureOutput {
   // Whether a window or render event lost the picture on screen (or changed
   // its size), so that all of it must be drawn again.
   virtual bool losesPicture(const SDL_Event& event) = 0;
+  // The path and, for a renderer, its name and the GL renderer it draws on,
+  // for --verbose.
+  virtual std::string describe() const = 0;
+  // It draws through GL that the CPU rasterizes (no graphics card): the
+  // dearest path there is.
+  virtual bool softwareGl() const { return false; }
 
  protected:
   void notePush();
@@ -31,6 +39,9 @@ class WindowPicture : public PictureOutput {
  private:
   std::uint64_t pushedAt_ = 0;
 };
+
+// Whether a GL_RENDERER string names a rasterizer that runs on the CPU.
+bool isSoftwareRasterizer(std::string_view glRenderer);
 
 // The picture of the path on this window; nullptr when the path cannot serve
 // (no renderer, a window surface of a format other than 32 bits).

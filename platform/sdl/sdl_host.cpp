@@ -233,8 +233,23 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
   setIcon(options.iconFile);
   SDL_SetWindowMinimumSize(window_, FRAME_WIDTH, pictureHeight);
   picture_ = openWindowPicture(window_, presentPath(options.renderer));
+  // Left to choose, the program never draws through GL that the CPU
+  // rasterizes: its threads cost many times the window surface, which the
+  // platform may have even where SDL would draw it through GL.
+  if (picture_ && options.renderer == Renderer::AUTO && picture_->softwareGl()) {
+    if (options.verbose) {
+      std::fprintf(stderr, "kelmoran: %s rasterizes on the CPU; trying the window surface\n",
+                   picture_->describe().c_str());
+    }
+    picture_.reset();
+    picture_ = openWindowPicture(window_, PresentPath::SURFACE);
+  }
   if (!picture_) picture_ = openWindowPicture(window_, PresentPath::RENDERER);
   if (!picture_) return sdlFailure("cannot draw in the window");
+  if (options.verbose) {
+    std::fprintf(stderr, "kelmoran: video driver %s, the picture through %s\n", driver.c_str(),
+                 picture_->describe().c_str());
+  }
   SDL_ShowWindow(window_);
 
   SDL_DisplayMode mode{};
