@@ -13,7 +13,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "pc/utf8.h"
@@ -509,15 +508,10 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
   while (!quitRequested()) {
     const std::int64_t left = microsecondsUntil(deadline);
     if (left == 0) return;
-    // SDL waits in whole milliseconds; the rest is slept without events, so
-    // that the wait ends when the deadline is due, not up to 1 ms later.
-    if (left < 1000) {
-      std::this_thread::sleep_for(std::chrono::microseconds(left));
-      takeEvents();
-      return;
-    }
+    // SDL waits in whole milliseconds: rounded up, the wait is one sleep that
+    // ends at the deadline or within a millisecond after it, never before.
     SDL_Event event;
-    const int got = SDL_WaitEventTimeout(&event, static_cast<int>(left / 1000));
+    const int got = SDL_WaitEventTimeout(&event, static_cast<int>((left + 999) / 1000));
     pumpedAt_ = now();  // the wait asked the display
     if (got == 1) {
       handle(event);
