@@ -25,6 +25,8 @@ class TickedStream {
   // Renders count samples, running the handler at each music tick that falls
   // among them; true when it ran at least once.
   bool render(float* out, std::size_t count) {
+    // Silence with no tick to run is rendered at once.
+    if (handler_ == nullptr && stream_.renderRest(out, count)) return false;
     bool ticked = false;
     stream_.render(out, count, [&] {
       if (const TickHandler handler = handler_) {

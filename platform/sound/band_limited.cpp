@@ -74,4 +74,11 @@ double BandLimitedSteps::next() {
   return level_;
 }
 
+bool BandLimitedSteps::settled() const {
+  for (double pending : pending_) {
+    if (pending != 0.0) return false;
+  }
+  return true;
+}
+
 }  // namespace platform::sound

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace platform::sound {
 
@@ -20,6 +21,13 @@ class BandLimitedSteps {
   void addStep(double offset, double delta);
   // The next sample of the sum of all steps so far.
   double next();
+  // No step is still coming out: each next sample is the level itself.
+  bool settled() const;
+  double level() const { return level_; }
+  // Moves on count samples while settled.
+  void skip(std::int64_t count) {
+    index_ = (index_ + static_cast<std::size_t>(count)) & (RING - 1);
+  }
 
  private:
   static constexpr std::size_t RING = 64;

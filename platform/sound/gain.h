@@ -31,6 +31,8 @@ class SmoothGain {
   explicit SmoothGain(double gain) : current_(gain), target_(gain) {}
   void setTarget(double target) { target_ = target; }
   double target() const { return target_; }
+  // No glide under way: each next gain is the target.
+  bool settled() const { return current_ == target_; }
   // The gain for the next sample.
   double next() {
     current_ = current_ < target_ ? std::min(target_, current_ + STEP_PER_SAMPLE)

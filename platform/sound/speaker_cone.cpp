@@ -1,6 +1,8 @@
 #include "platform/sound/speaker_cone.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace platform::sound {
@@ -57,6 +59,26 @@ double SpeakerCone::render() {
   lastInput_ = input;
   lowPass_ += LOW_PASS_COEFFICIENT * (highPass_ - lowPass_);
   return lowPass_;
+}
+
+bool SpeakerCone::resting() const {
+  if (gate_ || channel_.running() || gateHistory_ != 0 || gain_ != 0.0 || !steps_.settled()) {
+    return false;
+  }
+  // The filters die away into a value that no further sample changes (the
+  // smallest numbers round to themselves): from then on all is the same.
+  const double input = gain_ * (steps_.level() - 1.0);
+  const double highPass = HIGH_PASS_POLE * (highPass_ + input - lastInput_);
+  const double lowPass = lowPass_ + LOW_PASS_COEFFICIENT * (highPass - lowPass_);
+  const auto same = [](double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  };
+  return same(input, lastInput_) && same(highPass, highPass_) && same(lowPass, lowPass_);
+}
+
+void SpeakerCone::rest(std::int64_t count) {
+  steps_.skip(count);
+  sample_ += count;
 }
 
 }  // namespace platform::sound

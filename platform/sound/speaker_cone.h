@@ -22,6 +22,13 @@ class SpeakerCone {
   double render();
   // Samples rendered so far.
   std::int64_t samples() const { return sample_; }
+  // The gate is shut, the sound has died away and no edge is left to come:
+  // every sample until the gate opens is restSample().
+  bool resting() const;
+  double restSample() const { return lowPass_; }
+  // Renders count samples of rest at once: the same state as count calls of
+  // render() while resting.
+  void rest(std::int64_t count);
 
  private:
   // Feeds the channel's edges before time (in units of 1 / (TIMER_INPUT_HZ * SAMPLE_RATE_HZ) s).

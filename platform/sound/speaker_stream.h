@@ -3,6 +3,7 @@
 // The listener's volume and a pause of the music timer apply here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +39,27 @@ class SpeakerStream {
       out[i] = static_cast<float>(cone_.render() * gain_.next());
     }
     now_ = cone_.samples() * TIMER_INPUT_HZ / SAMPLE_RATE_HZ;
+  }
+
+  // Renders count samples at once when nothing sounds and no glide is under
+  // way, for a caller whose onTick() would do nothing: the same samples (the
+  // silence the cone has come to) and the same clocks as render(). False, and nothing rendered,
+  // when something sounds.
+  bool renderRest(float* out, std::size_t count) {
+    if (count == 0 || !cone_.resting() || !gain_.settled()) return false;
+    const auto samples = static_cast<std::int64_t>(count);
+    if (paused_) {
+      pausedSamples_ += samples;
+    } else {
+      // The ticks that render() would run before the last of these samples.
+      const std::int64_t runUnits =
+          (cone_.samples() + samples - 1 - pausedSamples_) * TIMER_INPUT_HZ;
+      while (nextTick_ * MUSIC_TICK_PERIODS * SAMPLE_RATE_HZ < runUnits) ++nextTick_;
+    }
+    std::fill(out, out + count, static_cast<float>(cone_.restSample() * gain_.next()));
+    cone_.rest(samples);
+    now_ = cone_.samples() * TIMER_INPUT_HZ / SAMPLE_RATE_HZ;
+    return true;
   }
 
   // The gate and the count, at the current tick or, between renders, at the

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "platform/sound/speaker_cone.h"
 #include "platform/sound/speaker_stream.h"
 #include "platform/sound/timer_channel.h"
+#include "platform/ticked_stream.h"
 #include "runtime/music.h"
 #include "runtime/music_parser.h"
 #include "runtime/screen.h"
@@ -271,6 +275,80 @@ TEST(SpeakerLevel, ChangesGlideAndAMuteFadesOutInFiveMilliseconds) {
   EXPECT_EQ(volumeGain(0), 0.0);
   EXPECT_EQ(volumeGain(100), 0.5);
   EXPECT_LT(volumeGain(50), volumeGain(60));
+}
+
+int restTicks = 0;
+void countRestTick() {
+  ++restTicks;
+}
+
+// Silence is rendered at once once the sound has died away, and the samples,
+// the pause and the music ticks come out as the cone renders them sample by
+// sample: a note, four seconds of rest with a pause in them, the music timer
+// alone, a note and its rest.
+TEST(SpeakerRest, RendersTheSamplesAndTicksOfTheConeSampleBySample) {
+  platform::TickedStream stream;
+  platform::sound::SpeakerCone cone;
+  platform::sound::SmoothGain gain(LEVEL);
+  std::vector<float> out, expected;
+  std::int64_t pausedSamples = 0;
+  bool paused = false;
+  // Renders seconds in buffers of 512, as the device asks, beside the cone.
+  const auto run = [&](double seconds) {
+    const auto count = static_cast<std::size_t>(seconds * SAMPLE_RATE_HZ);
+    for (std::size_t done = 0; done < count; done += 512) {
+      float buffer[512];
+      const std::size_t n = std::min<std::size_t>(512, count - done);
+      stream.render(buffer, n);
+      out.insert(out.end(), buffer, buffer + n);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (paused) ++pausedSamples;
+      expected.push_back(static_cast<float>(cone.render() * gain.next()));
+    }
+  };
+  // The cone is set at its next sample, as the stream is between renders.
+  const auto speaker = [&](bool on, std::uint16_t divisor) {
+    stream.setSpeaker(on, divisor);
+    cone.set(cone.samples() * platform::TIMER_INPUT_HZ / SAMPLE_RATE_HZ, on, divisor);
+  };
+  const auto pause = [&](bool on) {
+    paused = on;
+    stream.setPaused(on);
+    gain.setTarget(on ? 0.0 : LEVEL);
+  };
+  speaker(true, 2711);
+  run(0.2);
+  speaker(false, 2711);
+  run(2.0);
+  pause(true);
+  run(1.0);
+  pause(false);
+  run(1.0);
+  const std::int64_t timerFrom = cone.samples();
+  stream.startMusicTimer(&countRestTick);
+  run(1.0);
+  stream.stopMusicTimer();
+  const std::int64_t timerTo = cone.samples();
+  speaker(true, 1355);
+  run(0.2);
+  speaker(false, 1355);
+  run(2.0);
+  ASSERT_EQ(out.size(), expected.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    // Bit for bit, the sign of a zero too.
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected[i])) << i;
+  }
+  // Tick k runs before the first sample whose time, less the pause, is past
+  // k * 2048 timer periods: those of the timer's second, none caught up.
+  const auto ticksBefore = [&](std::int64_t sample) {
+    return (sample - pausedSamples) * platform::TIMER_INPUT_HZ /
+           (platform::MUSIC_TICK_PERIODS * SAMPLE_RATE_HZ);
+  };
+  const std::int64_t exact = ticksBefore(timerTo - 1) - ticksBefore(timerFrom - 1);
+  EXPECT_NEAR(restTicks, exact, 1);
+  // 1193182 / 2048 ticks a second.
+  EXPECT_NEAR(restTicks, 583, 1);
 }
 
 }  // namespace
