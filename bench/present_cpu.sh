@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# What the window costs, state by state, on each presentation path, on a
-# private Xvfb display (no graphics card: the gpu path is Mesa's llvmpipe):
-#   bench/present_cpu.sh BUILD_DIR [SECONDS] [PATH...]
-# For each state and path: CPU seconds per wall second over SECONDS (default
-# 10) after 3 s of settling, of the whole program and of its main thread alone
-# (the rest is SDL's audio thread), presentations per second and the shortest
-# interval between two, peak resident memory and threads; and once per path
-# the time from exec to the first picture on screen.
+# What the window costs, state by state, on each presentation path, windowed
+# and fullscreen, on a private Xvfb display (no graphics card: the gpu path is
+# Mesa's llvmpipe):
+#   bench/present_cpu.sh BUILD_DIR [SECONDS [RUNS [PATH...]]]
+# PATH is surface or gpu (default both); MODES="window fullscreen" and
+# STATES="attract game ..." in the environment narrow the table. Each state
+# is started afresh RUNS times (default 3), settles 3 s and is measured over
+# SECONDS (default 10): CPU seconds per wall second of the whole program and
+# of its main thread alone (the rest is SDL's audio thread), context switches
+# per second of all its threads, presentations per second and the shortest
+# interval between two, as min/median/max over the runs; peak resident
+# memory and threads (the largest); and the time from exec to the first
+# picture on screen. The load average of the machine is printed beside, as
+# the figures move with it.
 set -euo pipefail
 BUILD="$(realpath "$1")"
 MEASURED="${2:-10}"
-shift $(($# < 2 ? $# : 2))
+RUNS="${3:-3}"
+shift $(($# < 3 ? $# : 3))
 PATHS=("$@")
 [ "${#PATHS[@]}" -gt 0 ] || PATHS=(surface gpu)
+read -r -a MODE_LIST <<<"${MODES:-window fullscreen}"
+read -r -a STATE_LIST <<<"${STATES:-attract game key-waiting paused name-prompt error-prompt}"
 BINARY="$BUILD/kelmoran"
 TRACE="$BUILD/bench/libkelmoran_present_trace.so"
 SOURCE="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,19 +47,19 @@ export DISPLAY=":$display"
 # Settings of its own, so that the player's are neither read nor written.
 export XDG_CONFIG_HOME="$scratch/config"
 # Without a window manager the window can lose the focus as it is made; the
-# states are measured unpaused.
+# states are measured unpaused unless paused is the state.
 mkdir -p "$XDG_CONFIG_HOME/kelmoran"
 printf '[pause]\non_focus_loss = false\n' >"$XDG_CONFIG_HOME/kelmoran/kelmoran.conf"
-hz="$(getconf CLK_TCK)"
 # The terminal's input: a FIFO that this shell holds open, so that script(1)
 # never reads its end and no process is left to feed it.
 mkfifo "$scratch/input"
 exec 4<>"$scratch/input"
 
-# Starts the program in a fresh directory for the state: start STATE PATH.
+# Starts the program in a fresh directory for the state: start STATE PATH MODE.
 # Sets program (the program's own process) and window.
 start() {
-  local run="$scratch/$1-$2"
+  local run="$scratch/$1-$2-$3"
+  rm -rf "$run"
   mkdir -p "$run"
   cp "$SOURCE/data/klmoran.bin" "$run/"
   case "$1" in
@@ -58,17 +67,20 @@ start() {
     name-prompt) for _ in $(seq 10); do printf 'Nobody              1 -0001\r\n'; done >"$run/hi.dat" ;;
     *) cp "$SOURCE/data/hi.dat" "$run/" ;;
   esac
+  local extra=""
+  [ "$3" = window ] || extra="--fullscreen"
   rm -f "$scratch/presents" "$scratch/exec"
   # script(1) gives a terminal, so that a run-time error waits at its prompt.
   (cd "$run" && exec script -qfec "date +%s%N >'$scratch/exec'; exec env \
     SDL_AUDIODRIVER=dummy LD_PRELOAD='$TRACE' KELMORAN_PRESENT_LOG='$scratch/presents' \
-    '$BINARY' --renderer $2" /dev/null <&4 >/dev/null 2>&1) &
+    '$BINARY' --renderer $2 $extra" /dev/null <&4 >/dev/null 2>&1) &
   runner=$!
-  window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran$' | head -n 1)"
+  window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelmoran' | head -n 1)"
   program="$(xdotool getwindowpid "$window")"
   timeout 10 xdotool windowfocus --sync "$window"
   case "$1" in
     game) xdotool key space ;;
+    paused) xdotool key Pause ;;
     name-prompt) xdotool key --delay 100 space Escape ;;
     key-waiting) (while :; do xdotool key x; sleep 0.5; done) & keys=$! ;;
   esac
@@ -86,34 +98,65 @@ stop() {
   runner=""
 }
 
-printf '%-8s %-13s %9s %9s %10s %12s %8s %7s\n' path state "cpu s/s" "main s/s" "presents/s" \
-  "shortest ms" "peak MB" threads
+# Nanoseconds on the CPU of the program's threads (the schedstat files given),
+# finer than the ticks of /proc/PID/stat; and the context switches of all its
+# threads.
+cpu_ns() { cat "$@" 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
+switches() {
+  cat "/proc/$program"/task/*/status 2>/dev/null |
+    awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+
+# Prints "min/median/max" of the numbers on standard input, with format $1.
+spread() {
+  sort -g | awk -v f="$1" '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf f "/" f "/" f, v[1], m, v[NR] }'
+}
+
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg); $RUNS runs of ${MEASURED} s each"
+printf '%-7s %-10s %-12s %-20s %-20s %-14s %-14s %-16s %7s %7s %s\n' path mode state "cpu s/s" \
+  "main s/s" "switches/s" "presents/s" "shortest ms" "peak MB" threads "first picture ms"
 for path in "${PATHS[@]}"; do
-  for state in attract game key-waiting name-prompt error-prompt; do
-    start "$state" "$path"
-    sleep 3
-    begin="$(date +%s%N)"
-    before="$(awk '{ print $14 + $15 }' "/proc/$program/stat")"
-    main_before="$(awk '{ print $14 + $15 }' "/proc/$program/task/$program/stat")"
-    sleep "$MEASURED"
-    after="$(awk '{ print $14 + $15 }' "/proc/$program/stat")"
-    main_after="$(awk '{ print $14 + $15 }' "/proc/$program/task/$program/stat")"
-    end="$(date +%s%N)"
-    peak="$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$program/status")"
-    threads="$(awk '/Threads/ { print $2 }' "/proc/$program/status")"
-    stop
-    awk -v b="$begin" -v e="$end" -v cpu="$((after - before))" -v main="$((main_after - main_before))" -v hz="$hz" -v s="$MEASURED" \
-      -v path="$path" -v state="$state" -v peak="$peak" -v threads="$threads" '
-      $1 >= b && $1 <= e { n++; if (last && (!short || $1 - last < short)) short = $1 - last; last = $1 }
-      END { printf "%-8s %-13s %9.4f %9.4f %10.1f %12.1f %8s %7s\n", path, state, cpu / hz / s,
-            main / hz / s, n * 1e9 / (e - b), short / 1e6, peak, threads }' "$scratch/presents"
-    if [ "$state" = attract ]; then
-      first="$(head -n 1 "$scratch/presents")"
-      if [ -n "$first" ]; then
-        echo "$path: exec to first picture $(((first - $(cat "$scratch/exec")) / 1000000)) ms" >&2
-      else
-        echo "$path: no picture was presented" >&2
-      fi
-    fi
+  for mode in "${MODE_LIST[@]}"; do
+    for state in "${STATE_LIST[@]}"; do
+      : >"$scratch/rows"
+      peak=0 threads=0 first=""
+      for _ in $(seq "$RUNS"); do
+        start "$state" "$path" "$mode"
+        sleep 3
+        begin="$(date +%s%N)"
+        before="$(cpu_ns "/proc/$program"/task/*/schedstat)"
+        main_before="$(cpu_ns "/proc/$program/task/$program/schedstat")"
+        switches_before="$(switches)"
+        sleep "$MEASURED"
+        after="$(cpu_ns "/proc/$program"/task/*/schedstat)"
+        main_after="$(cpu_ns "/proc/$program/task/$program/schedstat")"
+        switches_after="$(switches)"
+        end="$(date +%s%N)"
+        run_peak="$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$program/status")"
+        run_threads="$(awk '/Threads/ { print $2 }' "/proc/$program/status")"
+        stop
+        peak="$(awk -v a="$peak" -v b="$run_peak" 'BEGIN { print (b > a ? b : a) }')"
+        [ "$run_threads" -le "$threads" ] || threads="$run_threads"
+        # The presentations within the measured time, and the first of all.
+        awk -v b="$begin" -v e="$end" -v cpu="$((after - before))" -v main="$((main_after - main_before))" \
+          -v sw="$((switches_after - switches_before))" '
+          $1 >= b && $1 <= e { n++; if (last && (!short || $1 - last < short)) short = $1 - last; last = $1 }
+          END { s = (e - b) / 1e9
+                printf "%.4f %.4f %.0f %.1f %.1f\n", cpu / 1e9 / s, main / 1e9 / s, sw / s, n / s, short / 1e6 }' \
+          "$scratch/presents" >>"$scratch/rows"
+        if [ -s "$scratch/presents" ]; then
+          first="$first $((($(head -n 1 "$scratch/presents") - $(cat "$scratch/exec")) / 1000000))"
+        fi
+      done
+      column() { awk -v c="$1" '{ print $c }' "$scratch/rows" | spread "$2"; }
+      pictures="—"
+      [ -z "$first" ] || pictures="$(tr ' ' '\n' <<<"$first" | sed '/^$/d' | spread %d)"
+      printf '%-7s %-10s %-12s %-20s %-20s %-14s %-14s %-16s %7s %7s %s\n' "$path" "$mode" "$state" \
+        "$(column 1 %.4f)" "$(column 2 %.4f)" "$(column 3 %d)" "$(column 4 %.1f)" "$(column 5 %.1f)" \
+        "$peak" "$threads" "$pictures"
+    done
   done
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
