@@ -26,7 +26,8 @@ class TickedStream {
   // among them; true when it ran at least once.
   bool render(float* out, std::size_t count) {
     // Silence with no tick to run is rendered at once.
-    if (handler_ == nullptr && stream_.renderRest(out, count)) return false;
+    rested_ = handler_ == nullptr && stream_.renderRest(out, count);
+    if (rested_) return false;
     bool ticked = false;
     stream_.render(out, count, [&] {
       if (const TickHandler handler = handler_) {
@@ -36,11 +37,14 @@ class TickedStream {
     });
     return ticked;
   }
+  // The last render was of silence with no tick to run.
+  bool rested() const { return rested_; }
 
  private:
   sound::SpeakerStream stream_;
   // Set by the program, read by the thread that renders.
   std::atomic<TickHandler> handler_{nullptr};
+  bool rested_ = false;
 };
 
 }  // namespace platform

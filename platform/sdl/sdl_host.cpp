@@ -522,6 +522,7 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
 }
 
 void SdlHost::waitForEvents(std::int64_t microseconds, bool untilMusicTick) {
+  speaker_->rest();
   wakeOnTick_ = untilMusicTick;
   waitUntil(now() + counts(microseconds), true);
   wakeOnTick_ = false;

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -41,7 +43,7 @@ void quietenAlsa() {
 }
 
 // The speaker on SDL's audio device: the music ticks run inside the audio
-// callback, so the device's lock is the interrupt flag.
+// callback, so the mutex that it renders under is the interrupt flag.
 class DeviceSpeaker final : public Speaker {
  public:
   explicit DeviceSpeaker(std::function<void()> ticked) : ticked_(std::move(ticked)) {}
@@ -59,6 +61,64 @@ class DeviceSpeaker final : public Speaker {
     quietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     initialized_ = true;
+    // SDL's disk driver starts its file anew at each open: there the device
+    // stays open, so that the file holds the whole run.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    mayClose_ = driver == nullptr || std::strcmp(driver, "disk") != 0;
+    return openDevice();
+  }
+
+  void lock() override { mutex_.lock(); }
+  void unlock() override { mutex_.unlock(); }
+  // With the lock held, as the program calls them; a closed device is opened
+  // for the timer or the note.
+  void startMusicTimer(TickHandler handler) override {
+    wake();
+    stream_.startMusicTimer(handler);
+  }
+  void stopMusicTimer() override { stream_.stopMusicTimer(); }
+  bool musicTimerRunning() const override { return stream_.musicTimerRunning(); }
+  void setSpeaker(bool on, std::uint16_t divisor) override {
+    if (on) wake();
+    stream_.setSpeaker(on, divisor);
+  }
+
+  void setLevel(int volume, bool muted) override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stream_.setLevel(volume, muted);
+  }
+  void setPaused(bool paused) override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stream_.setPaused(paused);
+  }
+
+  void waitForTick() override {
+    std::unique_lock<std::mutex> guard(tickMutex_);
+    if (!stream_.musicTimerRunning()) return;
+    const std::uint64_t seen = ticks_;
+    tickSignal_.wait_for(guard, TICK_WAIT_LIMIT,
+                         [&] { return ticks_ != seen || !stream_.musicTimerRunning(); });
+  }
+
+  void rest() override {
+    if (!mayClose_ || device_ == 0 || restingBuffers_.load() < CLOSE_AFTER_BUFFERS) return;
+    {
+      // Only this thread starts a sound or the timer, so a device found
+      // resting here stays silent until it is closed.
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (stream_.musicTimerRunning() || restingBuffers_.load() < CLOSE_AFTER_BUFFERS) return;
+    }
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    restingBuffers_ = 0;
+  }
+
+ private:
+  // Half a second of buffers of silence that has died away.
+  static constexpr int CLOSE_AFTER_BUFFERS =
+      static_cast<int>(sound::SAMPLE_RATE_HZ / 2 / BUFFER_SAMPLES);
+
+  bool openDevice() {
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(sound::SAMPLE_RATE_HZ);
     wanted.format = AUDIO_F32SYS;
@@ -73,40 +133,31 @@ class DeviceSpeaker final : public Speaker {
     return true;
   }
 
-  void lock() override { SDL_LockAudioDevice(device_); }
-  void unlock() override { SDL_UnlockAudioDevice(device_); }
-  void startMusicTimer(TickHandler handler) override { stream_.startMusicTimer(handler); }
-  void stopMusicTimer() override { stream_.stopMusicTimer(); }
-  bool musicTimerRunning() const override { return stream_.musicTimerRunning(); }
-  void setSpeaker(bool on, std::uint16_t divisor) override { stream_.setSpeaker(on, divisor); }
-
-  void setLevel(int volume, bool muted) override {
-    lock();
-    stream_.setLevel(volume, muted);
-    unlock();
-  }
-  void setPaused(bool paused) override {
-    lock();
-    stream_.setPaused(paused);
-    unlock();
+  // Opens the closed device again (its thread waits for the lock, which the
+  // caller holds). Where it has gone, SDL's dummy driver takes over, so that
+  // the ticks keep the tunes' lengths and the game its pace without sound.
+  void wake() {
+    if (device_ != 0 || openDevice()) return;
+    std::fprintf(stderr, "kelmoran: the sound device has gone (%s); playing on without sound\n",
+                 SDL_GetError());
+    SDL_AudioQuit();
+    mayClose_ = false;
+    if (SDL_AudioInit("dummy") == 0) openDevice();
   }
 
-  void waitForTick() override {
-    std::unique_lock<std::mutex> guard(tickMutex_);
-    if (!stream_.musicTimerRunning()) return;
-    const std::uint64_t seen = ticks_;
-    tickSignal_.wait_for(guard, TICK_WAIT_LIMIT,
-                         [&] { return ticks_ != seen || !stream_.musicTimerRunning(); });
-  }
-
- private:
   static void callback(void* self, Uint8* stream, int bytes) {
     static_cast<DeviceSpeaker*>(self)->fill(reinterpret_cast<float*>(stream),
                                             static_cast<std::size_t>(bytes) / sizeof(float));
   }
 
   void fill(float* out, std::size_t count) {
-    if (stream_.render(out, count)) {
+    bool ticked = false;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ticked = stream_.render(out, count);
+      restingBuffers_ = stream_.rested() ? restingBuffers_.load() + 1 : 0;
+    }
+    if (ticked) {
       {
         std::lock_guard<std::mutex> guard(tickMutex_);
         ++ticks_;
@@ -118,8 +169,12 @@ class DeviceSpeaker final : public Speaker {
 
   std::function<void()> ticked_;
   bool initialized_ = false;
+  bool mayClose_ = false;
+  // Written by the program's thread only, while no callback runs.
   SDL_AudioDeviceID device_ = 0;
+  std::mutex mutex_;  // the stream's, held by the callback while it renders
   TickedStream stream_;
+  std::atomic<int> restingBuffers_{0};  // rendered in a row as silence with no tick
   std::mutex tickMutex_;
   std::condition_variable tickSignal_;
   std::uint64_t ticks_ = 0;

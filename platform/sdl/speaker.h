@@ -21,6 +21,11 @@ class Speaker : public ToneDevice {
   virtual void setPaused(bool paused) = 0;
   // True for the silent tick source, which stands in when there is no device.
   virtual bool silent() const { return false; }
+  // Called by the program's thread between its polls: a device that has
+  // played nothing but silence for a while is closed, so that its thread no
+  // longer wakes for every buffer, and opened again by the next note or
+  // music timer, which it plays as it would have.
+  virtual void rest() {}
 };
 
 // Opens SDL's audio subsystem and device at this level; falls back to the

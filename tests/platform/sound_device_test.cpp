@@ -1,10 +1,14 @@
 // The speaker of a window run without a sound device: its music ticks come from
 // the monotonic clock at the music tick's pace, counted from each start, and
-// stand still while the program is paused.
+// stand still while the program is paused. And the speaker on SDL's dummy
+// device, which goes away while silent and comes back for the next tune.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "platform/sdl/speaker.h"
@@ -89,6 +93,46 @@ TEST(SilentSpeaker, APauseHoldsTheTicksAndMakesNoneUpAfterwards) {
   speaker->lock();
   speaker->stopMusicTimer();
   speaker->unlock();
+}
+
+// The threads of this process.
+long threads() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator());
+}
+
+// Silence puts the device away with its thread; the next tune's timer opens
+// it again, and its ticks come at their pace from their start.
+TEST(DeviceSpeaker, ClosesInSilenceAndOpensForTheNextTimer) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const long before = threads();
+  const std::unique_ptr<platform::Speaker> speaker = platform::openSpeaker(40, false);
+  unsetenv("SDL_AUDIODRIVER");
+  device = speaker.get();
+  const long open = threads();
+  ASSERT_GT(open, before) << "no audio thread: no device opened";
+  // The device's ticks come a buffer of 512 samples at a time, and a buffer
+  // or two may be asked for at once.
+  const double paced = 58 * platform::MUSIC_TICK_SECONDS - 2 * 512 / 48000.0;
+  // A note of 58 ticks, then silence until the device has gone.
+  speaker->lock();
+  speaker->setSpeaker(true, 2711);
+  speaker->unlock();
+  EXPECT_GE(secondsForTicks(58), paced);
+  speaker->lock();
+  speaker->setSpeaker(false, 2711);
+  speaker->unlock();
+  const Clock::time_point silent = Clock::now();
+  while (threads() == open && Clock::now() - silent < std::chrono::seconds(10)) {
+    speaker->rest();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_LT(threads(), open);
+  // The sound dies away in about 1.2 s, then half a second of it is waited.
+  EXPECT_GE(secondsBetween(silent, Clock::now()), 1.5);
+  EXPECT_GE(secondsForTicks(58), paced);
+  EXPECT_EQ(threads(), open);
+  device = nullptr;
 }
 
 }  // namespace
