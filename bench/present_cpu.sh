@@ -6,9 +6,10 @@
 # PATH is surface or gpu (default both); MODES="window fullscreen" and
 # STATES="attract game ..." in the environment narrow the table. Each state
 # is started afresh RUNS times (default 3), settles 3 s and is measured over
-# SECONDS (default 10): CPU seconds per wall second of the whole program and
-# of its main thread alone (the rest is SDL's audio thread), context switches
-# per second of all its threads, presentations per second and the shortest
+# SECONDS (default 10): CPU seconds per wall second of the whole program (in
+# clock ticks, with its threads that ended) and of its main thread alone (in
+# nanoseconds; the rest is SDL's audio thread, which is closed while silent),
+# context switches per second of its threads, presentations per second and the shortest
 # interval between two, as min/median/max over the runs; peak resident
 # memory and threads (the largest); and the time from exec to the first
 # picture on screen. The load average of the machine is printed beside, as
@@ -98,13 +99,16 @@ stop() {
   runner=""
 }
 
-# Nanoseconds on the CPU of the program's threads (the schedstat files given),
-# finer than the ticks of /proc/PID/stat; and the context switches of all its
-# threads.
-cpu_ns() { cat "$@" 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
+# CPU ticks of the whole program, those of threads that ended included; the
+# main thread's nanoseconds on the CPU (schedstat, finer than the ticks); and
+# the context switches of each thread, one "TID COUNT" line each.
+ticks() { awk '{ print $14 + $15 }' "/proc/$program/stat"; }
+main_ns() { awk '{ print $1 }' "/proc/$program/task/$program/schedstat"; }
 switches() {
-  cat "/proc/$program"/task/*/status 2>/dev/null |
-    awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+  for task in "/proc/$program"/task/*; do
+    awk -v t="${task##*/}" '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print t, n + 0 }' \
+      "$task/status" 2>/dev/null || true
+  done
 }
 
 # Prints "min/median/max" of the numbers on standard input, with format $1.
@@ -126,13 +130,17 @@ for path in "${PATHS[@]}"; do
         start "$state" "$path" "$mode"
         sleep 3
         begin="$(date +%s%N)"
-        before="$(cpu_ns "/proc/$program"/task/*/schedstat)"
-        main_before="$(cpu_ns "/proc/$program/task/$program/schedstat")"
-        switches_before="$(switches)"
+        before="$(ticks)"
+        main_before="$(main_ns)"
+        switches >"$scratch/switches-before"
         sleep "$MEASURED"
-        after="$(cpu_ns "/proc/$program"/task/*/schedstat)"
-        main_after="$(cpu_ns "/proc/$program/task/$program/schedstat")"
-        switches_after="$(switches)"
+        after="$(ticks)"
+        main_after="$(main_ns)"
+        switches >"$scratch/switches-after"
+        # Those of the threads that ran through the time, and of those that
+        # began in it; a thread that ended took its count along.
+        switched="$(awk 'NR == FNR { was[$1] = $2; next } { n += $2 - ($1 in was ? was[$1] : 0) }
+          END { print n + 0 }' "$scratch/switches-before" "$scratch/switches-after")"
         end="$(date +%s%N)"
         run_peak="$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$program/status")"
         run_threads="$(awk '/Threads/ { print $2 }' "/proc/$program/status")"
@@ -141,10 +149,10 @@ for path in "${PATHS[@]}"; do
         [ "$run_threads" -le "$threads" ] || threads="$run_threads"
         # The presentations within the measured time, and the first of all.
         awk -v b="$begin" -v e="$end" -v cpu="$((after - before))" -v main="$((main_after - main_before))" \
-          -v sw="$((switches_after - switches_before))" '
+          -v sw="$switched" -v hz="$(getconf CLK_TCK)" '
           $1 >= b && $1 <= e { n++; if (last && (!short || $1 - last < short)) short = $1 - last; last = $1 }
           END { s = (e - b) / 1e9
-                printf "%.4f %.4f %.0f %.1f %.1f\n", cpu / 1e9 / s, main / 1e9 / s, sw / s, n / s, short / 1e6 }' \
+                printf "%.4f %.4f %.0f %.1f %.1f\n", cpu / hz / s, main / 1e9 / s, sw / s, n / s, short / 1e6 }' \
           "$scratch/presents" >>"$scratch/rows"
         if [ -s "$scratch/presents" ]; then
           first="$first $((($(head -n 1 "$scratch/presents") - $(cat "$scratch/exec")) / 1000000))"
