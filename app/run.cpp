@@ -11,6 +11,7 @@ int runOn(platform::Host& host) {
   resetGameSideRecords();
   platform::setHost(&host);
   host.attachFrame(Screen.data(), &DEFAULT_PALETTE);
+  host.attachFrameWrites(&ScreenWrites);
   try {
     startServices();
     // The services only raise; the end sequence runs here, once.

@@ -20,7 +20,11 @@ void FramePresenter::setLook(const ColourLook& look) {
 }
 
 bool FramePresenter::changed(const std::uint8_t* frame) const {
-  return repaintAll_ || std::memcmp(shown_.data(), frame, shown_.size()) != 0;
+  if (repaintAll_) return true;
+  if (writes_ != nullptr && sameAt_ == *writes_) return false;
+  if (std::memcmp(shown_.data(), frame, shown_.size()) != 0) return true;
+  if (writes_ != nullptr) sameAt_ = *writes_;
+  return false;
 }
 
 void FramePresenter::setPaused(bool paused) {
@@ -73,6 +77,7 @@ bool FramePresenter::present(const std::uint8_t* frame, PictureOutput& output) {
     }
   }
   std::memcpy(shown_.data(), frame, shown_.size());
+  if (writes_ != nullptr) sameAt_ = *writes_;
   repaintAll_ = false;
   if (!output.put(put_)) repaintAll_ = true;
   return true;

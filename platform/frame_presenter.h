@@ -47,6 +47,10 @@ class FramePresenter {
   // Other colours and marks for the well's block cells; the whole picture is
   // drawn anew in them.
   void setLook(const ColourLook& look);
+  // The count of the program's drawings into the frame, if it keeps one
+  // (Host::attachFrameWrites): a frame not drawn into since it was last
+  // found the same as the picture shown is not compared again.
+  void attachWrites(const std::uint32_t* writes) { writes_ = writes; }
   // The frame differs from the picture shown (or that picture was lost).
   bool changed(const std::uint8_t* frame) const;
   // Draws what changed of the frame into the output and puts it; false (and
@@ -73,6 +77,9 @@ class FramePresenter {
   int outputWidth_ = 0, outputHeight_ = 0;
   std::optional<FrameScaler> scaler_;
   std::vector<Rect> regions_, put_;
+  const std::uint32_t* writes_ = nullptr;
+  // The count of drawings at which the frame was last the picture shown.
+  mutable std::optional<std::uint32_t> sameAt_;
 };
 
 }  // namespace platform

@@ -56,6 +56,10 @@ class HostCore : public Host {
   // Host: the frame, the key buffer and its repeats, the clock, the polls and
   // their idling.
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override;
+  void attachFrameWrites(const std::uint32_t* writes) override {
+    presenter_.attachWrites(writes);
+    idleWatch_.attachWrites(writes);
+  }
   void poll() override;
   void idle() override;
   KeyBuffer& keys() override { return keys_; }

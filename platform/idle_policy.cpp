@@ -28,7 +28,9 @@ IdleInputs IdleWatch::observe(const std::uint8_t* frame, const KeyBuffer& keys,
                               std::int64_t clockMicroseconds) {
   IdleInputs inputs;
   inputs.quietPolls = quietPolls_;
-  if (frame != nullptr && std::memcmp(frame_.data(), frame, frame_.size()) != 0) {
+  const bool drawn = writes_ == nullptr || seenWrites_ != *writes_;
+  if (writes_ != nullptr) seenWrites_ = *writes_;
+  if (frame != nullptr && drawn && std::memcmp(frame_.data(), frame, frame_.size()) != 0) {
     inputs.frameChanged = true;
     std::memcpy(frame_.data(), frame, frame_.size());
   }

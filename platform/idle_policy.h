@@ -58,6 +58,10 @@ IdleDecision decideIdle(const IdleInputs& inputs);
 // What a host saw at the last poll, so that it can tell what changed since.
 class IdleWatch {
  public:
+  // The count of the program's drawings into the frame, if it keeps one
+  // (Host::attachFrameWrites): a frame not drawn into since the last poll is
+  // not compared.
+  void attachWrites(const std::uint32_t* writes) { writes_ = writes; }
   // The inputs of this poll that the watch knows: the quiet polls, the changes
   // since the last poll, the clock now and then. The host adds what is due.
   IdleInputs observe(const std::uint8_t* frame, const KeyBuffer& keys,
@@ -70,6 +74,8 @@ class IdleWatch {
   std::uint32_t keyChanges_ = 0;
   std::int64_t clockMicroseconds_ = 0;
   int quietPolls_ = 0;
+  const std::uint32_t* writes_ = nullptr;
+  std::optional<std::uint32_t> seenWrites_;  // the count at the last compare
 };
 
 }  // namespace platform

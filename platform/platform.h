@@ -44,6 +44,10 @@ class Host {
   // The frame to show (FRAME_BYTES palette indices, row by row) and its palette.
   // Both stay valid for the host's lifetime; the host only reads them.
   virtual void attachFrame(const std::uint8_t* pixels, const Palette* palette) = 0;
+  // A count that the program moves on at each drawing into the frame: while
+  // it stands, the frame is as it was, and a host that compares frames need
+  // not. Stays valid for the host's lifetime.
+  virtual void attachFrameWrites(const std::uint32_t* writes) { (void)writes; }
 
   // One poll of the program (pollKey, clockSeconds, queuedNotes) or one turn of a
   // service's wait loop: handle pending events (keys into keys(), window close,

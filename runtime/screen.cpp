@@ -18,6 +18,7 @@
 #include "runtime/texts.h"
 
 std::array<std::uint8_t, SCREEN_BYTES> Screen{};
+std::uint32_t ScreenWrites = 0;
 TextCursor textCursor;
 
 namespace {
@@ -53,7 +54,9 @@ void drawRun(int x1, int x2, int y, std::uint8_t colour) {
   if (y < 0 || y >= SCREEN_HEIGHT) return;
   x1 = std::max(x1, 0);
   x2 = std::min(x2, SCREEN_WIDTH - 1);
-  if (x1 <= x2) std::memset(pixelAt(x1, y), colour, static_cast<std::size_t>(x2 - x1 + 1));
+  if (x1 > x2) return;
+  ++ScreenWrites;
+  std::memset(pixelAt(x1, y), colour, static_cast<std::size_t>(x2 - x1 + 1));
 }
 
 }  // namespace
@@ -63,6 +66,7 @@ void setGraphicsMode() {
 }
 
 void clearScreen() {
+  ++ScreenWrites;
   Screen.fill(0);
   textCursor = TextCursor{};
 }
@@ -101,7 +105,10 @@ void drawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
     const int a = a1 + aStep * static_cast<int>(k);
     const int b = b1 + bStep * static_cast<int>(moved);
     const int x = steep ? b : a, y = steep ? a : b;
-    if (b >= 0 && b < bLimit) *pixelAt(x, y) = c;
+    if (b >= 0 && b < bLimit) {
+      ++ScreenWrites;
+      *pixelAt(x, y) = c;
+    }
     error += 2 * across;
     if (error >= twiceAlong) {
       error -= twiceAlong;
@@ -148,6 +155,7 @@ void putImage(std::int16_t x, std::int16_t y, const Image& image, PutMode mode) 
                     y + height <= SCREEN_HEIGHT &&
                     image.pixels.size() >= static_cast<std::size_t>(width * height);
   if (!fits) raiseRuntimeError(ILLEGAL_FUNCTION_CALL);
+  ++ScreenWrites;
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* from = &image.pixels[static_cast<std::size_t>(row * width)];
     std::uint8_t* to = pixelAt(x, y + row);
@@ -197,6 +205,7 @@ class RegionFill {
     while (right < SCREEN_WIDTH - 1 && open(row + right + 1)) ++right;
     std::memset(&taken[static_cast<std::size_t>(row + left)], fillMark,
                 static_cast<std::size_t>(right - left + 1));
+    ++ScreenWrites;
     std::memset(&Screen[static_cast<std::size_t>(row + left)], paint_,
                 static_cast<std::size_t>(right - left + 1));
     try {
@@ -280,6 +289,7 @@ void loadScreenImage(const Text& fileName) {
   const platform::Result<std::size_t>& lastRead = headerRead ? dataRead : headerRead;
   if (!lastRead) raiseRuntimeError(readErrorMessage(lastRead.failure().errorNumber));
   if (*headerRead < header.size() || *dataRead < length) raiseRuntimeError(BAD_FILE_MODE);
+  ++ScreenWrites;
   std::copy_n(data.begin(), std::min<std::size_t>(length, SCREEN_BYTES), Screen.begin());
   FileInUse.clear();
 }
@@ -298,6 +308,7 @@ void newLine() {
   }
   // Text rows 2 ... 24 move up one row; row 25 stays as it is.
   constexpr std::size_t ROW_BYTES = TEXT_CELL_PIXELS * SCREEN_WIDTH;
+  ++ScreenWrites;
   std::memmove(Screen.data(), Screen.data() + ROW_BYTES, (TEXT_WINDOW_ROWS - 1) * ROW_BYTES);
   std::memset(Screen.data() + (TEXT_WINDOW_ROWS - 1) * ROW_BYTES, TEXT_BACKGROUND, ROW_BYTES);
   textCursor.row = TEXT_WINDOW_ROWS;
@@ -307,6 +318,7 @@ void printCharacter(std::uint8_t code) {
   if (textCursor.column > TEXT_COLUMNS) newLine();
   const int left = TEXT_CELL_PIXELS * (textCursor.column - 1),
             top = TEXT_CELL_PIXELS * (textCursor.row - 1);
+  ++ScreenWrites;
   for (int y = 0; y < TEXT_CELL_PIXELS; ++y)
     std::memcpy(pixelAt(left, top + y), GLYPH_ROWS.pixels[FONT_8X8[code][y]], TEXT_CELL_PIXELS);
   ++textCursor.column;
@@ -314,6 +326,7 @@ void printCharacter(std::uint8_t code) {
 
 void invertTextCell(std::int16_t row, std::int16_t column, bool lowerHalf) {
   const int left = TEXT_CELL_PIXELS * (column - 1), top = TEXT_CELL_PIXELS * (row - 1);
+  ++ScreenWrites;
   for (int y = lowerHalf ? top + TEXT_CELL_PIXELS / 2 : top; y < top + TEXT_CELL_PIXELS; ++y) {
     std::uint8_t* pixel = pixelAt(left, y);
     for (int x = 0; x < TEXT_CELL_PIXELS; ++x) pixel[x] ^= TEXT_COLOUR;

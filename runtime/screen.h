@@ -24,6 +24,10 @@ inline constexpr std::uint8_t TEXT_BACKGROUND = 0;
 
 // What is shown: one palette index per pixel, index 320 * y + x.
 extern std::array<std::uint8_t, SCREEN_BYTES> Screen;
+// Moved on by every drawing into Screen, so that the host need not compare
+// frames that nothing drew into (Host::attachFrameWrites). A function that
+// writes Screen counts.
+extern std::uint32_t ScreenWrites;
 
 // The standard VGA default palette, 6-bit components.
 inline constexpr const std::uint8_t (&DEFAULT_PALETTE)[256][3] = pc::VGA_DEFAULT_PALETTE.colours;

@@ -43,6 +43,7 @@ class RecordingHost final : public Host, public ToneDevice {
   void onPoll(std::function<void()> hook) { onPoll_ = std::move(hook); }
 
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override;
+  void attachFrameWrites(const std::uint32_t* writes) override { inner_.attachFrameWrites(writes); }
   void poll() override;
   void idle() override { inner_.idle(); }
   void holdFrame() override { inner_.holdFrame(); }

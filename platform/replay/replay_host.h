@@ -37,6 +37,7 @@ class ReplayHost final : public Host, public ToneDevice {
   std::uint64_t polls() const { return polls_; }
 
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override;
+  void attachFrameWrites(const std::uint32_t* writes) override { inner_.attachFrameWrites(writes); }
   void poll() override;
   void idle() override;
   void holdFrame() override;

@@ -24,6 +24,7 @@ class YieldingHost final : public Host {
   void attachFrame(const std::uint8_t* pixels, const Palette* palette) override {
     inner_.attachFrame(pixels, palette);
   }
+  void attachFrameWrites(const std::uint32_t* writes) override { inner_.attachFrameWrites(writes); }
   void poll() override {
     inner_.poll();
     yieldNowAndThen();

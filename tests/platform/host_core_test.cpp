@@ -71,6 +71,7 @@ class FakeHost final : public platform::HostCore {
   void restoreDisplay() override {}
 
   using HostCore::frameChanged;
+  using HostCore::repaint;
 
   std::uint64_t now = 1000;
   std::int64_t local = 65000;  // 10 ms into a system tick; it stands still
@@ -777,6 +778,48 @@ TEST(HostCoreTest, OnlyWhatChangedIsPut) {
   EXPECT_EQ(host.picture.at(32, 48), 0xFFFFFFFFu);
   EXPECT_EQ(host.picture.at(32 + 2 * 5 + 1, 48 + 2 * 7 + 1), 0xFFFFFFFFu);
   EXPECT_EQ(host.picture.at(34, 48), 0xFF000000u);
+}
+
+// With the program's count of drawings the frame is compared only when the
+// count moved, and what is shown stays what was drawn: a drawing counted is
+// presented, a count that moved over the same pixels shows nothing, a lost
+// picture is drawn whole whatever the count.
+TEST(HostCoreFrameWrites, TheCountSparesComparesAndMissesNoDrawing) {
+  FakeHost host;
+  std::uint32_t writes = 0;
+  host.attachFrameWrites(&writes);
+  host.poll();
+  const auto puts = [&] { return host.picture.puts.size(); };
+  std::size_t shown = puts();
+  ASSERT_EQ(shown, 1U);
+  EXPECT_FALSE(host.frameChanged());
+
+  struct Step {
+    const char* what;
+    std::function<void()> draw;
+    bool presented;
+  };
+  const Step steps[] = {
+      {"a drawing", [&] { host.frame[100] = 7, ++writes; }, true},
+      {"the same pixels drawn again", [&] { host.frame[100] = 7, ++writes; }, false},
+      {"drawn and drawn back", [&] { host.frame[5] = 7, ++writes, host.frame[5] = 0, ++writes; },
+       false},
+      {"a drawing at the last pixel", [&] { host.frame[64000 - 1] = 7, ++writes; }, true},
+      {"the picture lost", [&] { host.repaint(); }, true},
+      {"nothing", [] {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.draw();
+    EXPECT_EQ(host.frameChanged(), step.presented);
+    host.poll();
+    host.idle();
+    EXPECT_EQ(puts(), shown + (step.presented ? 1 : 0));
+    shown = puts();
+    EXPECT_FALSE(host.frameChanged());
+  }
+  // What was shown last is the frame: the picture has the pixel drawn last.
+  EXPECT_NE(host.picture.at(MemoryPicture::WIDTH - 1, MemoryPicture::HEIGHT - 1), 0U);
 }
 
 }  // namespace

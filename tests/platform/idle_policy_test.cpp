@@ -146,4 +146,33 @@ TEST(IdleWatchTest, AChangeIsNewsOnlyOnce) {
   EXPECT_TRUE(look(6000).keysChanged);
 }
 
+// With the program's count of drawings, a drawing is news when the count
+// moved and the pixels differ; a frame whose count stands is not compared.
+TEST(IdleWatchTest, TheCountOfDrawingsSparesTheCompare) {
+  platform::IdleWatch watch;
+  platform::KeyBuffer keys;
+  std::array<std::uint8_t, platform::FRAME_BYTES> frame{};
+  std::uint32_t writes = 0;
+  watch.attachWrites(&writes);
+  struct Case {
+    const char* what;
+    std::uint8_t pixel;  // frame[1234] from now on
+    bool counted;
+    bool news;
+  };
+  const Case cases[] = {
+      {"a drawing", 3, true, true},
+      {"the same pixel drawn again", 3, true, false},
+      {"a count that stands", 3, false, false},
+      {"another drawing", 9, true, true},
+  };
+  watch.observe(frame.data(), keys, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame[1234] = c.pixel;
+    if (c.counted) ++writes;
+    EXPECT_EQ(watch.observe(frame.data(), keys, 0).frameChanged, c.news);
+  }
+}
+
 }  // namespace
