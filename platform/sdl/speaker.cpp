@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/ticked_stream.h"
@@ -65,11 +66,19 @@ class DeviceSpeaker final : public Speaker {
     // stays open, so that the file holds the whole run.
     const char* driver = SDL_GetCurrentAudioDriver();
     mayClose_ = driver == nullptr || std::strcmp(driver, "disk") != 0;
-    return openDevice();
+    if (!openDevice()) return false;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
   }
 
   void lock() override { mutex_.lock(); }
-  void unlock() override { mutex_.unlock(); }
+  // A device opened under the lock starts once it is let go: SDL holds a lock
+  // of its own around the callback, which takes this one.
+  void unlock() override {
+    const bool start = std::exchange(startPending_, false);
+    mutex_.unlock();
+    if (start) SDL_PauseAudioDevice(device_, 0);
+  }
   // With the lock held, as the program calls them; a closed device is opened
   // for the timer or the note.
   void startMusicTimer(TickHandler handler) override {
@@ -128,21 +137,22 @@ class DeviceSpeaker final : public Speaker {
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device_ == 0) return false;
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    return device_ != 0;
   }
 
-  // Opens the closed device again (its thread waits for the lock, which the
-  // caller holds). Where it has gone, SDL's dummy driver takes over, so that
-  // the ticks keep the tunes' lengths and the game its pace without sound.
+  // Opens the closed device again, to start when the caller lets the lock
+  // go. Where it has gone, SDL's dummy driver takes over, so that the ticks
+  // keep the tunes' lengths and the game its pace without sound.
   void wake() {
-    if (device_ != 0 || openDevice()) return;
-    std::fprintf(stderr, "kelmoran: the sound device has gone (%s); playing on without sound\n",
-                 SDL_GetError());
-    SDL_AudioQuit();
-    mayClose_ = false;
-    if (SDL_AudioInit("dummy") == 0) openDevice();
+    if (device_ != 0) return;
+    if (!openDevice()) {
+      std::fprintf(stderr, "kelmoran: the sound device has gone (%s); playing on without sound\n",
+                   SDL_GetError());
+      SDL_AudioQuit();
+      mayClose_ = false;
+      if (SDL_AudioInit("dummy") != 0 || !openDevice()) return;
+    }
+    startPending_ = true;
   }
 
   static void callback(void* self, Uint8* stream, int bytes) {
@@ -170,6 +180,7 @@ class DeviceSpeaker final : public Speaker {
   std::function<void()> ticked_;
   bool initialized_ = false;
   bool mayClose_ = false;
+  bool startPending_ = false;  // opened under the lock, started as it is let go
   // Written by the program's thread only, while no callback runs.
   SDL_AudioDeviceID device_ = 0;
   std::mutex mutex_;  // the stream's, held by the callback while it renders
