@@ -25,3 +25,17 @@ foreach(template ${TEMPLATES})
   get_filename_component(name ${template} NAME)
   configure_file(${template} ${SITE}/${name} @ONLY)
 endforeach()
+
+# The page and all it loads stay small enough for a slow line: a build that
+# grows past this fails here.
+set(SITE_BYTES_LIMIT 850000)
+file(GLOB served ${SITE}/*)
+set(site_bytes 0)
+foreach(file ${served})
+  file(SIZE ${file} size)
+  math(EXPR site_bytes "${site_bytes} + ${size}")
+endforeach()
+if(site_bytes GREATER SITE_BYTES_LIMIT)
+  file(REMOVE ${SITE}/index.html)
+  message(FATAL_ERROR "The site is ${site_bytes} bytes, over its limit of ${SITE_BYTES_LIMIT}")
+endif()
