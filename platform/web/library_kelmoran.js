@@ -22,15 +22,13 @@ mergeInto(LibraryManager.library, {
     return kelmoranPage.canvas.height;
   },
   kelmoran_put: function (picture, canvasWidth, canvasHeight, x, y, width, height) {
-    kelmoranPage.put(new ImageData(
-        new Uint8ClampedArray(HEAPU8.buffer, picture, canvasWidth * canvasHeight * 4),
-        canvasWidth, canvasHeight), x, y, width, height);
+    kelmoranPage.put(HEAPU8, picture, canvasWidth, canvasHeight, x, y, width, height);
   },
   kelmoran_audio_live: function () {
     return kelmoranPage.audioLive() ? 1 : 0;
   },
-  kelmoran_tick_ran: function () {
-    kelmoranPage.wake();
+  kelmoran_sound_wanted: function () {
+    kelmoranPage.soundWanted();
   },
   kelmoran_hidden: function () {
     return kelmoranPage.paused() ? 1 : 0;

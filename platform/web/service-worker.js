@@ -8,6 +8,7 @@ const CACHE = "kelmoran-" + VERSION;
 const PAGE = "./";
 const FILES = [PAGE, `kelmoran.js?v=${VERSION}`, `kelmoran.wasm?v=${VERSION}`,
   `touch.js?v=${VERSION}`, `touch.css?v=${VERSION}`, `gamepad.js?v=${VERSION}`,
+  `speaker-worklet.js?v=${VERSION}`,
   "manifest.webmanifest", "favicon.svg", "icon.svg", "icon-48.png", "icon-128.png",
   "icon-256.png", "hall.html", `hall.js?v=${VERSION}`, `hall-page.js?v=${VERSION}`];
 

@@ -5,7 +5,8 @@
 #   cmake -DWEB_DIR=... -DPROGRAM_DIR=... -DICON_DIR=... -DSITE=...
 #         -DPICTURE_FILE=... -DTABLE_FILE=... -P site.cmake
 set(STATIC_FILES ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${WEB_DIR}/touch.js
-    ${WEB_DIR}/touch.css ${WEB_DIR}/gamepad.js ${ICON_DIR}/icon.svg
+    ${WEB_DIR}/touch.css ${WEB_DIR}/gamepad.js
+    ${WEB_DIR}/speaker-worklet.js ${ICON_DIR}/icon.svg
     ${ICON_DIR}/icon-48.png ${ICON_DIR}/icon-128.png ${ICON_DIR}/icon-256.png
     ${WEB_DIR}/hall.js ${WEB_DIR}/hall-page.js
     ${PROGRAM_DIR}/kelmoran.js ${PROGRAM_DIR}/kelmoran.wasm)

@@ -73,6 +73,7 @@ function(add_web_site program)
       ${WEB_DIR}/hall-page.js ${WEB_DIR}/service-worker.js
       ${WEB_DIR}/manifest.webmanifest ${WEB_DIR}/favicon.svg ${WEB_DIR}/site.cmake
       ${WEB_DIR}/touch.js ${WEB_DIR}/touch.css ${WEB_DIR}/gamepad.js
+      ${WEB_DIR}/speaker-worklet.js
       ${KELMORAN_DESKTOP_IMAGES}/icon.svg ${KELMORAN_DESKTOP_IMAGES}/icon-48.png
       ${KELMORAN_DESKTOP_IMAGES}/icon-128.png ${KELMORAN_DESKTOP_IMAGES}/icon-256.png)
   add_custom_command(

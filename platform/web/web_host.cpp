@@ -24,12 +24,14 @@ void kelmoran_request_frame();
 int kelmoran_canvas_width();
 int kelmoran_canvas_height();
 // Puts the rectangle (x, y, width, height) of the picture, canvas-sized RGBA
-// rows, onto the canvas.
+// rows, onto the canvas: once a frame, the area of all that changed.
 void kelmoran_put(const std::uint8_t* picture, int canvasWidth, int canvasHeight, int x, int y,
                   int width, int height);
-// Whether Web Audio pulls the samples (and so drives the music timer).
+// Whether Web Audio pulls the samples (and so drives the music timer), also
+// while the page holds it for silence.
 int kelmoran_audio_live();
-void kelmoran_tick_ran();
+// The speaker sounds or a tune plays: Web Audio held for silence goes on.
+void kelmoran_sound_wanted();
 int kelmoran_hidden();
 void kelmoran_show_paused(int paused);
 void kelmoran_output(const char* bytes, int count);
@@ -70,11 +72,20 @@ class CanvasPicture final : public PictureOutput {
                   CANVAS_FORMAT,
                   fresh};
   }
+  // One copy onto the canvas a frame, however many rectangles changed: each
+  // copy costs the browser a pass over the canvas.
   bool put(const std::vector<Rect>& rects) override {
+    if (rects.empty()) return true;
+    int left = width_, top = height_, right = 0, bottom = 0;
     for (const Rect& r : rects) {
-      kelmoran_put(reinterpret_cast<const std::uint8_t*>(picture_.data()), width_, height_, r.x,
-                   r.y, r.width, r.height);
+      left = std::min(left, r.x);
+      top = std::min(top, r.y);
+      right = std::max(right, r.x + r.width);
+      bottom = std::max(bottom, r.y + r.height);
     }
+    if (right <= left || bottom <= top) return true;
+    kelmoran_put(reinterpret_cast<const std::uint8_t*>(picture_.data()), width_, height_, left, top,
+                 right - left, bottom - top);
     return true;
   }
 
@@ -142,12 +153,17 @@ class WebHost final : public HostCore, public ToneDevice {
   void unlock() override {}
   void startMusicTimer(TickHandler handler) override {
     stream_.startMusicTimer(handler);
+    kelmoran_sound_wanted();
     clockStart_ = kelmoran_monotonic_microseconds();
     clockSamples_ = 0;
   }
   void stopMusicTimer() override { stream_.stopMusicTimer(); }
   bool musicTimerRunning() const override { return stream_.musicTimerRunning(); }
-  void setSpeaker(bool on, std::uint16_t divisor) override { stream_.setSpeaker(on, divisor); }
+  void setSpeaker(bool on, std::uint16_t divisor) override {
+    stream_.setSpeaker(on, divisor);
+    speakerOn_ = on;
+    if (on) kelmoran_sound_wanted();
+  }
   void waitForTick() override {
     if (!stream_.musicTimerRunning()) return;
     wakeOnTick_ = true;
@@ -190,9 +206,16 @@ class WebHost final : public HostCore, public ToneDevice {
     setLook(look_);
     askForFrame();
   }
-  void render(float* out, std::size_t count) {
-    if (stream_.render(out, count) && wakeOnTick_) kelmoran_tick_ran();
+  // Renders count samples: RENDER_TICKED when a music tick that the program
+  // waits for ran among them, RENDER_SILENT when nothing will sound until the
+  // program asks (no tune, the speaker off, or paused), so that the page may
+  // hold Web Audio once what it plays has faded.
+  int render(float* out, std::size_t count) {
+    const bool ticked = stream_.render(out, count) && wakeOnTick_;
+    const bool silent = soundPaused_ || (!stream_.musicTimerRunning() && !speakerOn_);
+    return (ticked ? RENDER_TICKED : 0) | (silent ? RENDER_SILENT : 0);
   }
+  static constexpr int RENDER_TICKED = 1, RENDER_SILENT = 2;
 
  private:
   std::uint64_t monotonicMicroseconds() override {
@@ -204,17 +227,26 @@ class WebHost final : public HostCore, public ToneDevice {
   // The page's events come while the program sleeps; whether it is hidden is
   // asked.
   void takeEvents() override { hiddenChanged(kelmoran_hidden() != 0); }
+  // Without Web Audio the music ticks run by the clock at the polls: a wait
+  // for the next one lasts a display frame at most, which keeps a tune's notes
+  // in step with the picture without waking at every tick.
   void waitForEvents(std::int64_t microseconds, bool untilMusicTick) override {
+    if (untilMusicTick && kelmoran_audio_live() == 0) {
+      microseconds = std::min(microseconds, DISPLAY_FRAME_MICROSECONDS);
+    }
     wakeOnTick_ = untilMusicTick;
     sleep(static_cast<double>(microseconds) / 1000.0);
     wakeOnTick_ = false;
   }
+  // A frame asked for is drawn from the frame as it is then: no need to
+  // compare the frame again until it has been shown.
   void presentIfDue() override {
-    if (frameChanged()) askForFrame();
+    if (!frameAsked_ && frameChanged()) askForFrame();
   }
   // The page asked for an animation frame: it wakes the sleep.
   std::optional<std::int64_t> microsecondsToFrame() override {
-    if (!frameChanged()) return std::nullopt;
+    presentIfDue();
+    if (!frameAsked_) return std::nullopt;
     return DISPLAY_FRAME_MICROSECONDS;
   }
   void setSoundLevel(const SoundLevel& level) override {
@@ -223,15 +255,15 @@ class WebHost final : public HostCore, public ToneDevice {
   // The clock goes on through a pause; its samples are not made up afterwards.
   void setSoundPaused(bool paused) override {
     stream_.setPaused(paused);
+    soundPaused_ = paused;
     if (paused) return;
+    kelmoran_sound_wanted();
     clockStart_ =
         kelmoran_monotonic_microseconds() -
         static_cast<double>(clockSamples_) * 1e6 / static_cast<double>(sound::SAMPLE_RATE_HZ);
   }
   // A key or the page shown again wakes a pause; it looks once a second.
   std::int64_t pauseWaitMicroseconds() override { return 1000000; }
-  // Without Web Audio the music ticks run at the polls.
-  bool musicTicksAtPolls() override { return kelmoran_audio_live() == 0; }
   void showStatus() override {
     if (paused() == pauseShown_) return;
     pauseShown_ = paused();
@@ -275,6 +307,8 @@ class WebHost final : public HostCore, public ToneDevice {
   bool pauseShown_ = false;
 
   TickedStream stream_;
+  bool speakerOn_ = false;
+  bool soundPaused_ = false;
   bool wakeOnTick_ = false;
   double clockStart_ = 0;
   std::int64_t clockSamples_ = 0;
@@ -377,12 +411,12 @@ EMSCRIPTEN_KEEPALIVE void kelmoran_set_look(int palette, int patterns, int calmF
                                 calmFlashes != 0);
 }
 
-// Silence once the program and its host have gone.
-EMSCRIPTEN_KEEPALIVE void kelmoran_render(float* out, int count) {
+// Silence once the program and its host have gone. The flags of WebHost::render.
+EMSCRIPTEN_KEEPALIVE int kelmoran_render(float* out, int count) {
   if (platform::theHost != nullptr) {
-    platform::theHost->render(out, static_cast<std::size_t>(count));
-  } else {
-    std::fill(out, out + count, 0.0f);
+    return platform::theHost->render(out, static_cast<std::size_t>(count));
   }
+  std::fill(out, out + count, 0.0f);
+  return platform::WebHost::RENDER_SILENT;
 }
 }

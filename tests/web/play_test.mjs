@@ -38,6 +38,56 @@ function holdsChainTune(samples) {
   return false;
 }
 
+// The captured samples as one array, from chunk `from` on.
+function capturedSamples(page, from = 0) {
+  return page.evaluate((from) => {
+    const chunks = captured.slice(from);
+    const all = new Float32Array(chunks.reduce((n, c) => n + c.length, 0));
+    let at = 0;
+    for (const chunk of chunks) {
+      all.set(chunk, at);
+      at += chunk.length;
+    }
+    return Array.from(all);
+  }, from);
+}
+
+// Counts, from the page's start, the audio nodes made and the canvas copies
+// per animation frame; `worklets` false: a browser without AudioWorklet.
+async function watchPage(page, {worklets = true} = {}) {
+  await page.evaluateOnNewDocument((worklets) => {
+    window.made = {worklets: 0, processors: 0, puts: 0, frames: 0, mostPuts: 0};
+    if (!worklets) {
+      delete window.AudioWorkletNode;
+    } else {
+      const Node = window.AudioWorkletNode;
+      window.AudioWorkletNode = class extends Node {
+        constructor(...args) {
+          super(...args);
+          made.worklets++;
+        }
+      };
+    }
+    const createScriptProcessor = BaseAudioContext.prototype.createScriptProcessor;
+    BaseAudioContext.prototype.createScriptProcessor = function (...args) {
+      made.processors++;
+      return createScriptProcessor.apply(this, args);
+    };
+    const putImageData = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      made.puts++;
+      made.mostPuts = Math.max(made.mostPuts, made.puts);
+      return putImageData.apply(this, args);
+    };
+    const requestAnimationFrame = window.requestAnimationFrame;
+    window.requestAnimationFrame = (callback) => requestAnimationFrame((time) => {
+      made.frames++;
+      made.puts = 0;
+      callback(time);
+    });
+  }, worklets);
+}
+
 // From here on every yield of the program to the page is counted.
 async function countYields() {
   await page.evaluate(() => {
@@ -56,6 +106,7 @@ const server = await serveSite(site);
 const browser = await launchChromium(["--autoplay-policy=user-gesture-required"]);
 const page = await browser.newPage();
 await page.setViewport({width: 800, height: 640});
+await watchPage(page);
 
 const failed = await runCases([
   ["the attract display starts at once, silent until a key", async () => {
@@ -87,26 +138,26 @@ const failed = await runCases([
   }],
   ["the attract display plays the chain tune", async () => {
     await pause(3000);
-    const samples = await page.evaluate(() => {
-      const all = new Float32Array(captured.reduce((n, c) => n + c.length, 0));
-      let at = 0;
-      for (const chunk of captured) {
-        all.set(chunk, at);
-        at += chunk.length;
-      }
-      return Array.from(all);
-    });
+    const samples = await capturedSamples(page);
     assert.ok(samples.length > 2 * SAMPLE_RATE_HZ, `only ${samples.length} samples`);
     const loudest = samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
     // The default volume: the tunes peak near -18 dBFS.
     assert.ok(loudest > 0.07 && loudest < 0.2, `loudest sample ${loudest}`);
     assert.ok(holdsChainTune(samples), "no chain tune in the samples");
+    const made = await page.evaluate(() => made);
+    assert.deepEqual([made.worklets, made.processors], [1, 0], "not played through a worklet");
+    // The changed parts of a frame go onto the canvas in one copy.
+    assert.ok(made.frames > 50, `only ${made.frames} animation frames`);
+    assert.equal(made.mostPuts, 1, "more than one copy onto the canvas in a frame");
   }],
-  ["Space starts a game with an empty well", async () => {
+  ["Space starts a game with an empty well, and the silence holds the sound", async () => {
     // The key is read once the attract board has resolved, tunes and all.
     await page.keyboard.press("Space");
     assert.ok(await eventually(async () => await wellDarkness(page) > 0.8, 10000),
               "the well is not empty");
+    assert.ok(await eventually(() => page.evaluate(() => audio.state === "suspended"), 3000),
+              "the audio context runs through the silence");
+    assert.equal(await page.evaluate(() => kelmoranPage.audioLive()), true);
   }],
   ["Alt+Enter switches to full screen and back", async () => {
     const toggle = async () => {
@@ -156,7 +207,13 @@ const failed = await runCases([
     assert.ok(await wellDarkness(page) > 0.5, "the game ended");
   }],
   ["Escape ends the game and the program, and the page says so", async () => {
+    const held = await page.evaluate(() => captured.length);
     await page.keyboard.press("Escape");
+    // The attract display's sound after the game starts the held audio again.
+    assert.ok(await eventually(() => page.evaluate(() => audio.state === "running"), 3000),
+              "the sound stays held");
+    assert.ok(await eventually(async () => Math.max(...(await capturedSamples(page, held))) > 0.05,
+                               3000), "no sound after the hold");
     await pause(700);
     // The first key after a game takes the game-over card away, and goes no further.
     await page.keyboard.press("Escape");
@@ -191,6 +248,18 @@ const failed = await runCases([
     await pause(300);
     await page.keyboard.press("Escape");
     assert.ok(await eventually(againShown, 10000), "no offer after the second end");
+  }],
+  ["without AudioWorklet the sound plays through a script processor, ticks exact", async () => {
+    const other = await browser.newPage();
+    await watchPage(other, {worklets: false});
+    await other.goto(server.url + "?capture");
+    await other.waitForFunction(() => window.kelmoranFirstFrame !== undefined);
+    await other.keyboard.press("Enter");
+    await pause(3500);
+    const made = await other.evaluate(() => made);
+    assert.deepEqual([made.worklets, made.processors], [0, 1]);
+    assert.ok(holdsChainTune(await capturedSamples(other)), "no chain tune in the samples");
+    await other.close();
   }],
 ]);
 await closeChromium(browser);
