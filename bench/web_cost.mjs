@@ -1,31 +1,44 @@
 // What the browser version costs, in headless Chromium: the bytes the page
 // loads, the time from navigation to its first picture, and the CPU of the
-// tab's renderer in the attract display and in a game, with the window
-// program's CPU in the same states under Xvfb beside it.
-// Usage: node bench/web_cost.mjs KELMORAN_BINARY SITE_DIR [SECONDS]
+// tab's renderer and of all the browser's processes in the attract display
+// and in a game, with sound and without (a browser without Web Audio), each
+// as min / median / max of RUNS runs; with the window program's CPU in the
+// same states under Xvfb beside it.
+// Usage: node bench/web_cost.mjs KELMORAN_BINARY SITE_DIR [SECONDS] [RUNS]
 import {spawn, spawnSync} from "node:child_process";
 import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync} from "node:fs";
-import {tmpdir} from "node:os";
+import {loadavg, tmpdir} from "node:os";
 import {dirname, join, resolve} from "node:path";
 import {fileURLToPath} from "node:url";
-import {closeChromium, launchChromium, pause, serveSite} from "../tests/web/browser.mjs";
+import {closeChromium, launchChromium, pause, serveSite, stopServing}
+  from "../tests/web/browser.mjs";
 
 const [binary, site] = process.argv.slice(2, 4).map((path) => resolve(path));
 const seconds = Number(process.argv[4] ?? 10);
+const runs = Number(process.argv[5] ?? 3);
 const source = join(dirname(fileURLToPath(import.meta.url)), "..");
 const TICKS_PER_SECOND = Number(spawnSync("getconf", ["CLK_TCK"]).stdout.toString());
 
-// CPU seconds (user and system) a process has used so far.
+// CPU seconds (user and system) a process has used so far; null once it has
+// gone.
 function cpuSeconds(pid) {
-  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /, "").split(" ");
-  return (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;
+  try {
+    const fields = readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /, "").split(" ");
+    return (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;
+  } catch {
+    return null;
+  }
 }
 
-// CPU seconds per wall second of these processes over the measured time.
+// CPU seconds per wall second of these processes over the measured time (a
+// process that ends meanwhile, such as a browser's helper, counts 0).
 async function cpuShare(pids) {
   const before = pids.map(cpuSeconds);
   await pause(seconds * 1000);
-  return pids.map((pid, i) => (cpuSeconds(pid) - before[i]) / seconds);
+  return pids.map((pid, i) => {
+    const after = cpuSeconds(pid);
+    return after === null || before[i] === null ? 0 : (after - before[i]) / seconds;
+  });
 }
 
 // The browser's process and its descendants, by their --type (renderer,
@@ -59,8 +72,11 @@ function chromiumProcesses(browserPid) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const format = (share) => share.toFixed(3);
+const spread = (values) =>
+  `${format(Math.min(...values))} / ${format(median(values))} / ${format(Math.max(...values))}`;
+const STATES = ["attract display", "a game, piece falling untouched"];
 
-async function measureBrowser() {
+async function measureVisits() {
   const server = await serveSite(site);
   const browser = await launchChromium();
   const firstFrames = [];
@@ -84,57 +100,111 @@ async function measureBrowser() {
   console.log(`a later visit: ${bytes} bytes`);
   console.log(`navigation to first picture: median ${median(firstFrames).toFixed(0)} ms ` +
               `of ${firstFrames.map((t) => t.toFixed(0)).join(", ")}`);
+  await closeChromium(browser);
+  await stopServing(server);
+}
 
+// One run of the tab in both states, in a browser of its own: the renderer's
+// share, that of all the browser's processes, and the program's yields to the
+// page a second. Without sound the page finds no Web Audio, as in a browser
+// that has none.
+async function measureTab(server, withSound) {
+  const browser = await launchChromium();
   const page = await browser.newPage();
+  if (!withSound) {
+    await page.evaluateOnNewDocument(() => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    });
+  }
   await page.setViewport({width: 960, height: 780});
   await page.goto(server.url);
   await page.waitForFunction(() => window.kelmoranFirstFrame !== undefined);
-  await page.keyboard.press("Enter");  // with sound
+  await page.keyboard.press("Enter");  // the key that starts the sound
   await pause(2000);
-  const processes = chromiumProcesses(browser.process().pid);
-  const renderers = processes.renderer ?? [];
-  const others = Object.entries(processes).filter(([type]) => type !== "renderer")
-                       .flatMap(([, pids]) => pids);
-  for (const state of ["attract display", "a game, piece falling untouched"]) {
+  await page.evaluate(() => {
+    window.yields = 0;
+    const sleep = kelmoranPage.sleep;
+    kelmoranPage.sleep = (milliseconds, wakeUp) => {
+      window.yields++;
+      sleep(milliseconds, wakeUp);
+    };
+  });
+  const shares = {};
+  for (const state of STATES) {
     if (state.startsWith("a game")) {
       await page.keyboard.press("Space");
       await pause(4000);
     }
-    const shares = await cpuShare([...renderers, ...others]);
-    const renderer = Math.max(...shares.slice(0, renderers.length));
-    const rest = shares.slice(renderers.length).reduce((a, b) => a + b, 0);
-    console.log(`browser, ${state}: renderer ${format(renderer)}, ` +
-                `the browser's other processes ${format(rest)} CPU s per s`);
+    const processes = chromiumProcesses(browser.process().pid);
+    const renderers = processes.renderer ?? [];
+    const all = Object.values(processes).flat();
+    const yields = await page.evaluate(() => window.yields);
+    const measured = await cpuShare(all);
+    const sum = (pids) => pids.reduce((total, pid) => total + measured[all.indexOf(pid)], 0);
+    shares[state] = {renderer: sum(renderers), all: sum(all),
+                     yields: (await page.evaluate(() => window.yields) - yields) / seconds};
   }
   await closeChromium(browser);
-  server.close();
+  return shares;
 }
 
-// The window program under a private Xvfb, in the same two states.
+async function measureBrowser() {
+  const server = await serveSite(site);
+  console.log(`\nCPU s per s over ${seconds} s, min / median / max of ${runs} runs:`);
+  console.log("| state | sound | renderer | all browser processes | yields/s |");
+  console.log("|---|---|---|---|---|");
+  for (const withSound of [true, false]) {
+    const results = [];
+    for (let run = 0; run < runs; run++) results.push(await measureTab(server, withSound));
+    for (const state of STATES) {
+      const of = (key) => results.map((result) => result[state][key]);
+      console.log(`| ${state} | ${withSound ? "on" : "none"} | ${spread(of("renderer"))} | ` +
+                  `${spread(of("all"))} | ${median(of("yields")).toFixed(0)} |`);
+    }
+  }
+  await stopServing(server);
+}
+
+// The window program under a private Xvfb, with settings and data folders of
+// its own, in the same two states.
 async function measureWindow() {
   const scratch = mkdtempSync(join(tmpdir(), "kelmoran-bench-"));
   for (const name of ["klmoran.bin", "hi.dat"]) {
     copyFileSync(join(source, "data", name), join(scratch, name));
   }
+  // Without -noreset the server resets when its last client goes.
   const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-                              "tcp"], {stdio: ["ignore", "ignore", "ignore", "pipe"]});
+                              "tcp", "-noreset"], {stdio: ["ignore", "ignore", "ignore", "pipe"]});
   const display = await new Promise((done) => xvfb.stdio[3].once("data", (d) => done(`:${d}`.trim())));
-  const env = {...process.env, DISPLAY: display, SDL_AUDIODRIVER: "dummy"};
-  const game = spawn(binary, [], {cwd: scratch, env, stdio: "ignore"});
-  await pause(3000);
-  for (const state of ["attract display", "a game, piece falling untouched"]) {
-    if (state.startsWith("a game")) {
-      spawnSync("xdotool", ["search", "--sync", "--name", "^Kelmoran$", "windowfocus", "--sync",
-                            "key", "space"], {env});
-      await pause(4000);
+  const env = {...process.env, DISPLAY: display, SDL_AUDIODRIVER: "dummy", HOME: scratch,
+               XDG_CONFIG_HOME: join(scratch, "config"), XDG_DATA_HOME: join(scratch, "data")};
+  const results = [];
+  for (let run = 0; run < runs; run++) {
+    const game = spawn(binary, [], {cwd: scratch, env, stdio: "ignore"});
+    await pause(3000);
+    const shares = {};
+    for (const state of STATES) {
+      if (state.startsWith("a game")) {
+        spawnSync("xdotool", ["search", "--sync", "--name", "^Kelmoran$", "windowfocus", "--sync",
+                              "key", "space"], {env});
+        await pause(4000);
+      }
+      [shares[state]] = await cpuShare([game.pid]);
     }
-    const [share] = await cpuShare([game.pid]);
-    console.log(`window, ${state}: ${format(share)} CPU s per s`);
+    results.push(shares);
+    game.kill();
+    await new Promise((done) => game.once("exit", done));
   }
-  game.kill();
+  for (const state of STATES) {
+    console.log(`window, ${state}: ${spread(results.map((result) => result[state]))} CPU s per s`);
+  }
   xvfb.kill();
   rmSync(scratch, {recursive: true, force: true});
 }
 
+console.log(`load average at the start: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
+await measureVisits();
 await measureBrowser();
 await measureWindow();
+console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
