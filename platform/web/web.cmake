@@ -41,7 +41,8 @@ function(add_web_site program)
     "'std::__2::collate*','std::__2::messages*','std::__2::ios_base*','std::__2::__std*buf*'"
     "'std::__2::__check_grouping*','std::__2::__do_*','std::__2::__libcpp_*'"
     "'__floatscan','printf_core','fmt_fp','*scanf*','strto*','*snprintf*'"
-    "'dlmalloc','dlfree','dlrealloc','platform::sound::*'")
+    "'platform::sound::*','platform::FrameScaler*','platform::ColourView*'"
+    "'parseOptions*','platform::parseScript*','platform::replay::readRecording*'")
   string(JOIN "," ASYNCIFY_NEVER_YIELDS ${ASYNCIFY_NEVER_YIELDS})
   set(PACKED_PICTURE ${CMAKE_BINARY_DIR}/${PICTURE_FILE}.gz)
   add_custom_command(OUTPUT ${PACKED_PICTURE}
@@ -61,6 +62,7 @@ function(add_web_site program)
     -sENVIRONMENT=web
     -sFORCE_FILESYSTEM=1
     -sALLOW_MEMORY_GROWTH=1
+    -sMALLOC=emmalloc
     "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_kelmoran_key_down','_kelmoran_key_up','_kelmoran_action','_kelmoran_pointer_down','_kelmoran_frame','_kelmoran_resized','_kelmoran_render','_kelmoran_frame_pixels','_kelmoran_set_sound','_kelmoran_sound','_kelmoran_set_look','_kelmoran_pad_button','_kelmoran_pad_axis','_kelmoran_pad_added','_kelmoran_pad_removed']"
     "SHELL:--js-library ${WEB_LIBRARY}"
