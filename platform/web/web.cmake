@@ -42,7 +42,12 @@ function(add_web_site program)
     "'std::__2::__check_grouping*','std::__2::__do_*','std::__2::__libcpp_*'"
     "'__floatscan','printf_core','fmt_fp','*scanf*','strto*','*snprintf*'"
     "'platform::sound::*','platform::FrameScaler*','platform::ColourView*'"
-    "'parseOptions*','platform::parseScript*','platform::replay::readRecording*'")
+    "'parseOptions*','platform::parseScript*','platform::replay::readRecording*'"
+    "'platform::FramePresenter*','platform::findChangedRegions*','platform::drawPauseCue*'"
+    "'platform::drawOverlay*','platform::cp437Text*','platform::presentedPicture*'"
+    "'platform::GameOverCard*','platform::NamePicker*','hallAddress*'"
+    "'(anonymous namespace)::answerTo*','platform::(anonymous namespace)::namedKey*'"
+    "'platform::(anonymous namespace)::characters*'")
   string(JOIN "," ASYNCIFY_NEVER_YIELDS ${ASYNCIFY_NEVER_YIELDS})
   set(PACKED_PICTURE ${CMAKE_BINARY_DIR}/${PICTURE_FILE}.gz)
   add_custom_command(OUTPUT ${PACKED_PICTURE}
