@@ -173,6 +173,9 @@ class WebHost final : public HostCore, public ToneDevice {
 
   // From the page.
   int keyDown(int usage, char32_t character, int modifiers, char32_t typed) {
+    // A page that gets a key is shown, though the program may not have looked
+    // since it was hidden: that pause is over, and the key is the game's.
+    takeEvents();
     KeyDown down;
     down.usage = usage;
     down.character = character;
