@@ -201,7 +201,9 @@ class HallServer {
         const fs::path proc = "/proc/" + std::to_string(child);
         std::ifstream cmdline(proc / "cmdline");
         const std::string arguments{std::istreambuf_iterator<char>(cmdline), {}};
-        if (arguments.find("--verify") == std::string::npos) continue;
+        // The argument itself: a child not yet past its exec still shows the
+        // server's own command line, whose --verify-cpu would match too.
+        if (arguments.find(std::string("\0--verify\0", 10)) == std::string::npos) continue;
         Worker seen;
         std::error_code failed;
         for (const auto& fd : fs::directory_iterator(proc / "fd", failed)) {
