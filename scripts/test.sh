@@ -29,16 +29,23 @@ sanitized_build() {
   fi
 }
 
-# The three builds at once; the fuzz targets live in the sanitizer folder.
+# The four builds at once; the fuzz targets live in the sanitizer folder.
 sanitized_build "$SANITIZE_BUILD" all -DKELMORAN_SANITIZE=address,undefined -DKELMORAN_FUZZ=ON &
 sanitize_pid=$!
 sanitized_build "$THREAD_BUILD" kelmoran_thread_tests -DKELMORAN_SANITIZE=thread &
 thread_pid=$!
-# The browser version, and the driver of its tests from the lock file.
-"$REPO/scripts/web.sh" --build
-as_owner npm ci --prefix "$REPO/tests/web" --no-audit --no-fund --loglevel=error
 configure -DKELMORAN_TESTS=ON -DKELMORAN_BENCH=ON -DKELMORAN_WEB_SITE="$REPO/build-web/site"
+# The browser version takes its icons from build/'s desktop images, made first;
+# then it and the driver of its tests, from the lock file, beside the rest of
+# build/.
+build --target desktop_images
+{
+  KELMORAN_DESKTOP_IMAGES="$BUILD/desktop" "$REPO/scripts/web.sh" --build
+  as_owner npm ci --prefix "$REPO/tests/web" --no-audit --no-fund --loglevel=error
+} &
+web_pid=$!
 build
+wait "$web_pid"
 wait "$sanitize_pid"
 wait "$thread_pid"
 

@@ -56,13 +56,19 @@ if mkfont_stale; then
     "$REPO/tools/mkfont.cpp" -lz
 fi
 # The site's icons are the desktop's, drawn from a headless shot of the native
-# program.
-NATIVE_BUILD="$WEB_BUILD/native"
-as_owner cmake -S "$REPO" -B "$NATIVE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKELMORAN_TESTS=OFF -DKELMORAN_BENCH=OFF >/dev/null
-as_owner cmake --build "$NATIVE_BUILD" --target desktop_images
+# program: those in the folder KELMORAN_DESKTOP_IMAGES names, where the caller
+# has made them (the test command, in build/desktop/), or else those of a
+# native build of its own.
+desktop_images="${KELMORAN_DESKTOP_IMAGES:-}"
+if [ -z "$desktop_images" ]; then
+  NATIVE_BUILD="$WEB_BUILD/native"
+  as_owner cmake -S "$REPO" -B "$NATIVE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKELMORAN_TESTS=OFF -DKELMORAN_BENCH=OFF >/dev/null
+  as_owner cmake --build "$NATIVE_BUILD" --target desktop_images
+  desktop_images="$NATIVE_BUILD/desktop"
+fi
 as_owner emcmake cmake -S "$REPO" -B "$WEB_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKELMORAN_MKFONT="$WEB_BUILD/mkfont" -DKELMORAN_DESKTOP_IMAGES="$NATIVE_BUILD/desktop" >/dev/null
+  -DKELMORAN_MKFONT="$WEB_BUILD/mkfont" -DKELMORAN_DESKTOP_IMAGES="$desktop_images" >/dev/null
 as_owner cmake --build "$WEB_BUILD"
 
 if "$build_only"; then
