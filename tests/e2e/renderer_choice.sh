@@ -15,13 +15,18 @@ fail() {
 }
 cp "$SOURCE/data/klmoran.bin" "$SOURCE/data/hi.dat" "$scratch/"
 
+# When auto gives up the renderer, SDL unloads the EGL libraries of the
+# offscreen driver at once; what they kept then shows under the sanitizers as
+# leaks in an unknown module, which no suppression can name. The program's
+# own leaks are looked for in every other window test.
+offscreen=(SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$scratch/config"
+  LD_PRELOAD="${KELMORAN_TEST_PRELOAD:-}" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0")
 # said PATH: what the program says on standard error in its first second
 # with --verbose --renderer PATH (ended by timeout, status 124).
 said() {
   local status=0
-  (cd "$scratch" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
-    SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$scratch/config" \
-    LD_PRELOAD="${KELMORAN_TEST_PRELOAD:-}" timeout 1 "$BINARY" --verbose --renderer "$1") \
+  (cd "$scratch" && exec env -u DISPLAY -u WAYLAND_DISPLAY "${offscreen[@]}" \
+    timeout 1 "$BINARY" --verbose --renderer "$1") \
     2>"$scratch/$1.err" >/dev/null || status=$?
   [ "$status" -eq 124 ] || fail "--renderer $1: status $status: $(cat "$scratch/$1.err")"
   grep '^kelmoran: ' "$scratch/$1.err" || true
@@ -46,7 +51,7 @@ else
   [ "$auto" = "$gpu" ] || fail "auto, with $rasterizer, said: $auto"
 fi
 # Without --verbose nothing of it is said.
-(cd "$scratch" && exec env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-  XDG_CONFIG_HOME="$scratch/config" timeout 1 "$BINARY") 2>"$scratch/quiet.err" >/dev/null || true
+(cd "$scratch" && exec env -u DISPLAY -u WAYLAND_DISPLAY "${offscreen[@]}" timeout 1 "$BINARY") \
+  2>"$scratch/quiet.err" >/dev/null || true
 ! grep -q 'the picture through' "$scratch/quiet.err" || fail "unasked: $(cat "$scratch/quiet.err")"
 echo "renderer_choice: ok"
