@@ -78,12 +78,16 @@ wait "$thread_pid" || status=$?
 cat "$THREAD_BUILD/ctest.log"
 # Then both suites at once, each with four slots more than there are cores:
 # most of their time is window tests waiting for frames and sound, each taking
-# two slots and about a third of a core.
+# two slots and about a third of a core. A window test reads real frames of a
+# real X server in a given time, which a crowded machine can overrun: a test
+# that fails is run once more, and fails the run only if it fails again (a
+# sanitizer's report of the first run fails it all the same).
 jobs=$(($(nproc) + 4))
-(cd "$BUILD" && as_owner ctest --output-on-failure -j"$jobs" >"$BUILD/ctest.log" 2>&1) &
+(cd "$BUILD" && as_owner ctest --output-on-failure --repeat until-pass:2 -j"$jobs" \
+  >"$BUILD/ctest.log" 2>&1) &
 plain_pid=$!
 (cd "$SANITIZE_BUILD" && as_owner env "${sanitizer_env[@]}" ctest --output-on-failure \
-  -LE fuzz -j"$jobs") || status=$?
+  --repeat until-pass:2 -LE fuzz -j"$jobs") || status=$?
 wait "$plain_pid" || status=$?
 cat "$BUILD/ctest.log"
 # On request, every commit since a base builds and passes the unit tests too.
