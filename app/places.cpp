@@ -124,6 +124,12 @@ fs::path windowIcon() {
          "io.github.kelmoran.kelmoran.png";
 }
 
+fs::path hallClient() {
+  const fs::path beside = besideProgram(KELMORAN_HALL_CLIENT);
+  if (access(beside.c_str(), X_OK) == 0) return beside;
+  return besideProgram(KELMORAN_HALL_CLIENT_FROM_BINARY);
+}
+
 void reportDataFile(const std::string& file) {
   std::error_code error;
   std::cerr << "kelmoran: file '" << file << "', looked for in '"

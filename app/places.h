@@ -23,6 +23,11 @@ std::filesystem::path settingsFile();
 // program run from its build folder).
 std::filesystem::path windowIcon();
 
+// The hall client that --share-entry runs: the one beside the program where
+// there is one (a build folder), else its installed place, found from where
+// the program is, as the shipped data is. It may be in neither.
+std::filesystem::path hallClient();
+
 // The line on standard error after a run-time error raised while `file` was in
 // use: the file and the directory it was looked for in.
 void reportDataFile(const std::string& file);

@@ -1,40 +1,19 @@
 #include "app/share_entry.h"
 
-#include <httplib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "app/best_games.h"
+#include "app/places.h"
 #include "platform/replay/recording_format.h"
+#include "runtime/rewrite.h"
 
 namespace {
-
-// A hall verifies the game by replaying it before it answers, and says when
-// the verdict has not come within its wait (by default a minute): the
-// answer is waited for longer than that.
-constexpr time_t CONNECT_SECONDS = 5;
-constexpr time_t ANSWER_SECONDS = 90;
-
-// The reason a request got no answer, in words.
-std::string unanswered(httplib::Error error) {
-  switch (error) {
-    case httplib::Error::Connection:
-      return "could not connect";
-    case httplib::Error::ConnectionTimeout:
-      return "no connection in time";
-    case httplib::Error::Read:
-      return "the connection broke before the answer came";
-    case httplib::Error::Write:
-      return "the connection broke while the recording was sent";
-    case httplib::Error::SSLConnection:
-      return "the secure connection failed";
-    case httplib::Error::SSLServerVerification:
-      return "its certificate could not be verified";
-    default:
-      return httplib::to_string(error);
-  }
-}
 
 // The recording of the entry, or why there is none to send. A file larger
 // than a recording is never read whole.
@@ -55,6 +34,19 @@ platform::Result<std::string> entryRecording(int entry) {
   return bytes;
 }
 
+// The bytes as standard input, read from their start: a file in memory,
+// which the client reads as the bytes were when they were checked.
+platform::Result<void> standardInputOf(const std::string& bytes) {
+  const int file = memfd_create("kelmoran-recording", 0);
+  if (file < 0) return platform::systemFailure(errno);
+  auto written = writeAll(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (written && (lseek(file, 0, SEEK_SET) != 0 || dup2(file, STDIN_FILENO) < 0)) {
+    written = platform::systemFailure(errno);
+  }
+  close(file);
+  return written;
+}
+
 }  // namespace
 
 int shareEntry(int entry, const HallAddress& hall) {
@@ -64,35 +56,17 @@ int shareEntry(int entry, const HallAddress& hall) {
     std::cerr << "kelmoran: " << recording.failure().message << '\n';
     return 1;
   }
-  const std::string url = hallUrl(hall);
-  httplib::Client client(url);
-  client.set_connection_timeout(CONNECT_SECONDS);
-  client.set_read_timeout(ANSWER_SECONDS);
-  client.set_write_timeout(ANSWER_SECONDS);
-  const auto answer =
-      client.Post("/api/entries", recording->data(), recording->size(), "application/octet-stream");
-  if (!answer) {
-    std::cerr << "kelmoran: cannot reach the hall at " << url << ": " << unanswered(answer.error())
-              << '\n';
+  const std::string client = hallClient().string();
+  if (const auto given = standardInputOf(*recording); !given) {
+    std::cerr << "kelmoran: cannot hand the recording to the hall client: "
+              << given.failure().message << '\n';
     return 1;
   }
-  const auto fields = flatJsonObject(answer->body);
-  const auto field = [&](const char* key) {
-    if (!fields) return std::string();
-    const auto found = fields->find(key);
-    return found != fields->end() ? terminalLine(found->second) : std::string();
-  };
-  if (answer->status == 201) {
-    std::cout << "The hall at " << url << " has entered entry " << entry << " as number "
-              << field("id") << ": \"" << field("name") << "\", " << field("score")
-              << " points, level " << field("level") << ".\n";
-    return 0;
-  }
-  const std::string reason = field("error");
-  std::cerr << "kelmoran: the hall at " << url << " did not enter entry " << entry << " ("
-            << answer->status << "): " << (reason.empty() ? "it gave no reason" : reason) << '\n';
-  if (answer->status == 429 || answer->status == 503) {
-    std::cerr << "The hall is busy or cannot store entries at the moment: send it again later.\n";
-  }
+  const std::string number = std::to_string(entry);
+  const std::string url = hallUrl(hall);
+  const char* const arguments[] = {client.c_str(), number.c_str(), url.c_str(), nullptr};
+  execv(client.c_str(), const_cast<char* const*>(arguments));
+  std::cerr << "kelmoran: cannot start the hall client '" << client << "': " << std::strerror(errno)
+            << '\n';
   return 1;
 }

@@ -2,9 +2,10 @@
 # program and its data by their full paths, which only the install knows
 # (cmake --install --prefix may give another prefix than the build's).
 # The caller sets KELMORAN_DESKTOP_SOURCE, APP_ID,
-# PROJECT_VERSION, KELMORAN_RELEASE_DATE, DATA_FROM_BINARY and the folders
-# KELMORAN_BINDIR, KELMORAN_DATADIR (the shipped data), KELMORAN_SHAREDIR and
-# KELMORAN_MANDIR, each relative to the prefix or absolute.
+# PROJECT_VERSION, KELMORAN_RELEASE_DATE, DATA_FROM_BINARY,
+# HALL_CLIENT_FROM_BINARY, the folders KELMORAN_BINDIR, KELMORAN_DATADIR (the
+# shipped data), KELMORAN_SHAREDIR and KELMORAN_MANDIR, and the hall client's
+# file KELMORAN_HALL_CLIENT, each relative to the prefix or absolute.
 
 function(full_path variable folder)
   if(IS_ABSOLUTE "${folder}")
@@ -16,6 +17,7 @@ endfunction()
 
 full_path(PROGRAM "${KELMORAN_BINDIR}/kelmoran")
 full_path(KELMORAN_DATA_DIR "${KELMORAN_DATADIR}")
+full_path(HALL_CLIENT_PROGRAM "${KELMORAN_HALL_CLIENT}")
 full_path(SHARE_DIR "${KELMORAN_SHAREDIR}")
 full_path(MAN_DIR "${KELMORAN_MANDIR}")
 

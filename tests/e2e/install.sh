@@ -22,12 +22,16 @@ ID=io.github.kelmoran.kelmoran
 layout() { sed -n "s|^$1:[A-Z]*=||p" "$BUILD/CMakeCache.txt"; }
 BIN="$(layout CMAKE_INSTALL_BINDIR)"
 DATA="$(layout KELMORAN_INSTALL_DATADIR)"
-if [ -z "$BIN" ] || [ -z "$DATA" ]; then fail "no layout in $BUILD/CMakeCache.txt"; fi
+LIBEXEC="$(layout CMAKE_INSTALL_LIBEXECDIR)"
+if [ -z "$BIN" ] || [ -z "$DATA" ] || [ -z "$LIBEXEC" ]; then
+  fail "no layout in $BUILD/CMakeCache.txt"
+fi
 DESTDIR="$scratch/stage" cmake --install "$BUILD" --prefix /opt/kelmoran >"$scratch/install.log"
 root="$scratch/stage/opt/kelmoran"
 
 # Every file, and nothing else.
 expected="$BIN/kelmoran
+$LIBEXEC/kelmoran/kelmoran-share
 share/applications/$ID.desktop
 share/doc/kelmoran/FIDELITY.md
 share/doc/kelmoran/README.md
@@ -47,6 +51,7 @@ expected="$(LC_ALL=C sort <<<"$expected")"
 actual="$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 [ "$actual" = "$expected" ] || fail "installed files differ: $(diff <(echo "$expected") <(echo "$actual"))"
 [ -x "$root/$BIN/kelmoran" ] || fail "the program is not executable"
+[ -x "$root/$LIBEXEC/kelmoran/kelmoran-share" ] || fail "the hall client is not executable"
 cmp -s "$root/$DATA/hi.dat" "$SOURCE/data/hi.dat" || fail "hi.dat differs"
 cmp -s "$root/$DATA/klmoran.bin" "$SOURCE/data/klmoran.bin" || fail "klmoran.bin differs"
 cmp -s "$root/share/doc/kelmoran/README.md" "$SOURCE/README.md" || fail "README.md differs"
@@ -78,6 +83,8 @@ man -l "$root/share/man/man6/kelmoran.6" 2>/dev/null | grep -q -- '--scale' ||
   fail "the man page does not list the options"
 grep -qxF ".I /opt/kelmoran/$DATA/" "$root/share/man/man6/kelmoran.6" ||
   fail "the man page does not name the installed data folder"
+grep -qxF ".I /opt/kelmoran/$LIBEXEC/kelmoran/kelmoran-share" "$root/share/man/man6/kelmoran.6" ||
+  fail "the man page does not name the installed hall client"
 
 # The menu entry starts the program of its own prefix, by its full path: in
 # quotes where the path holds a character that the entry's rules reserve,
@@ -149,6 +156,23 @@ PROGRAM="$scratch/moved/$BIN/kelmoran"
 run "$scratch/home three" "$scratch/elsewhere" || fail "moved run: $(cat "$scratch/err")"
 cmp -s "$scratch/home three/.local/share/kelmoran/hi.dat" "$SOURCE/data/hi.dat" ||
   fail "moved installation: no data"
+
+# --share-entry runs the installed hall client, found from the program's
+# place: its report that no hall listens on a free port; without it, the
+# program names where it looked.
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+printf 'a recording\n' >"$scratch/own/hi.dat.1.kmr"
+share() { # STANDARD_ERROR: what the run must say, with status 1 and no output
+  local status=0
+  (cd "$scratch/own" && "$PROGRAM" --share-entry 1 --hall "http://127.0.0.1:$port" \
+    >"$scratch/out" 2>"$scratch/err") || status=$?
+  if [ "$status" != 1 ] || [ -s "$scratch/out" ] || [ "$(cat "$scratch/err")" != "$1" ]; then
+    fail "--share-entry: status $status: $(cat "$scratch/out" "$scratch/err")"
+  fi
+}
+share "kelmoran: cannot reach the hall at http://127.0.0.1:$port: could not connect"
+rm "$scratch/moved/$LIBEXEC/kelmoran/kelmoran-share"
+share "kelmoran: cannot start the hall client '$scratch/moved/$LIBEXEC/kelmoran/kelmoran-share': No such file or directory"
 
 # Without shipped data, the game's own report stands, and standard error
 # names what was missing and where it was looked for.

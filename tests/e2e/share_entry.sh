@@ -3,7 +3,8 @@
 # entered with the name, score and level of its table; the same game again, a
 # damaged recording, a missing one and one too large are refused with their
 # reasons; a hall that is not there says so; an https hall is reached through
-# TLS, its certificate checked. The hall is the build's (KELMORAN_HALL).
+# TLS, its certificate checked; the game itself loads no HTTP or TLS
+# library. The hall is the build's (KELMORAN_HALL).
 # shellcheck source=tests/e2e/rewrite_common.bash
 source "$(dirname "$0")/rewrite_common.bash"
 HALL="${KELMORAN_HALL:?the hall server of the build}"
@@ -27,6 +28,12 @@ waitForPort() {
   done
   fail "nothing listens on port $1"
 }
+
+# The hall client is a program of its own: the game's process loads no HTTP
+# or TLS library, which would take some 4 MB of its memory.
+if ldd "$BINARY" | grep -E 'libssl|libcrypto|httplib|brotli'; then
+  fail "the game loads the libraries above"
+fi
 
 # A game that enters the table of low scores as "Sharer", recorded headless.
 play="$run"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, built once by scripts/package.sh: lintian has nothing
 # to say; the package holds the game in Debian's layout for games, which plays
-# from an unpacked copy too, its window with its icon; installed with apt-get
+# from an unpacked copy too, its window with its icon, and finds its hall
+# client; installed with apt-get
 # it plays headless from any directory, and its menu entry and metainfo
 # validate; removed, or installed again and purged, it leaves no file of its
 # own behind, while the player's data stays. The stages that install need
@@ -73,6 +74,7 @@ version="$(dpkg-deb -f "$deb" Version)"
 unpacked="$scratch/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
 expected="usr/games/kelmoran
+usr/libexec/kelmoran/kelmoran-share
 usr/share/applications/$ID.desktop
 usr/share/doc/kelmoran/FIDELITY.md.gz
 usr/share/doc/kelmoran/README.md.gz
@@ -110,6 +112,16 @@ printf 'wait 2\ndump screen.bin\nkey esc\nwait 1\n' >"$scratch/script.txt"
 cmp -s "$scratch/unpacked-home/.local/share/kelmoran/klmoran.bin" "$SOURCE/data/klmoran.bin" ||
   fail "the shipped data was not found: $(cat "$scratch/err")"
 [ "$(stat -c %s "$scratch/elsewhere/screen.bin")" = 64000 ] || fail "no screen dump"
+# --share-entry finds the package's hall client, which finds no hall there.
+printf 'a recording\n' >"$scratch/unpacked-home/.local/share/kelmoran/hi.dat.1.kmr"
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+status=0
+(cd "$scratch/elsewhere" && env -u XDG_DATA_HOME HOME="$scratch/unpacked-home" \
+  "$unpacked/usr/games/kelmoran" --share-entry 1 --hall "http://127.0.0.1:$port" \
+  2>"$scratch/err") || status=$?
+[ "$status" = 1 ] || fail "--share-entry: status $status"
+grep -qxF "kelmoran: cannot reach the hall at http://127.0.0.1:$port: could not connect" \
+  "$scratch/err" || fail "--share-entry: $(cat "$scratch/err")"
 # Its window shows the icon of the layout, found from the program's place:
 # the window tests' helpers, in a shell of their own with its own scratch.
 bash -s "$unpacked/usr/games/kelmoran" "$SOURCE" surface <<'EOF' || fail "the window's icon"
