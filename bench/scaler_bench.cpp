@@ -64,7 +64,7 @@ void scaleChangedCells(benchmark::State& state) {
 BENCHMARK(scaleChangedCells);
 
 // The same through a colour setting (a palette with marks, calm flashes): the
-// frame looked up and its cells read once, the regions grown to whole cells,
+// regions grown to whole cells, their pixels looked up and their cells read,
 // the marks drawn over them.
 void scaleChangedCellsInColours(benchmark::State& state) {
   Scene scene;
@@ -73,11 +73,12 @@ void scaleChangedCellsInColours(benchmark::State& state) {
   cells.rows = 21;
   platform::ColourView colours({*platform::colourSettingNamed("deutan+patterns"), cells, true});
   colours.setPalette(DEFAULT_PALETTE, {});
+  colours.readFrame(scene.shown.data());
   std::vector<platform::Rect> regions;
   for (auto _ : state) {
     platform::findChangedRegions(scene.frame.data(), scene.shown.data(), regions);
     colours.growToCells(regions);
-    colours.readFrame(scene.frame.data());
+    colours.readChanged(scene.frame.data(), regions);
     for (const platform::Rect& region : regions) {
       colours.scale(scene.scaler, scene.frame.data(), scene.scaler.outputOf(region),
                     scene.output.data(), WIDTH * 4);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pc/vga.h"
 
@@ -127,12 +128,20 @@ Rgb inkFor(const Rgb& colour) {
 // The output pixels (from the picture's left or top) whose centres lie in the
 // frame's span [from, from + count) of a side of size frameSize drawn over
 // outputSize pixels, each with the frame pixel of the span that it shows.
+// The output pixels [first, second) that may have their centres in the span.
+std::pair<std::int64_t, std::int64_t> spanReach(int from, int count, int frameSize,
+                                                int outputSize) {
+  const std::int64_t w = outputSize, f = frameSize;
+  return {std::max<std::int64_t>(0, from * w / f - 1),
+          std::min<std::int64_t>(w, (from + count) * w / f + 1)};
+}
+
 template <class Visit>
 void forSpan(int from, int count, int frameSize, int outputSize, const Visit& visit) {
   const std::int64_t w = outputSize, f = frameSize;
+  const auto [first, end] = spanReach(from, count, frameSize, outputSize);
   // Centre of output pixel i in frame units: (2i + 1) * f / (2w).
-  for (std::int64_t i = std::max<std::int64_t>(0, from * w / f - 1);
-       i < std::min<std::int64_t>(w, (from + count) * w / f + 1); ++i) {
+  for (std::int64_t i = first; i < end; ++i) {
     const std::int64_t twice = (2 * i + 1) * f - 2 * from * w;
     if (twice < 0 || twice >= 2 * count * w) continue;
     visit(static_cast<int>(i), static_cast<int>(twice / (2 * w)));
@@ -200,6 +209,7 @@ ColourView::ColourView(const ColourLook& look)
 
 void ColourView::setPalette(const Palette& palette, const PixelFormat& format) {
   pixels_ = pixelTable(palette, format);
+  read_ = false;
   for (int n = 1; n <= BLOCK_COLOURS; ++n) {
     const int entry = cells_.firstColour + n - 1;
     Rgb colour{pc::widenComponent(palette[entry][0]), pc::widenComponent(palette[entry][1]),
@@ -239,15 +249,38 @@ void ColourView::growToCells(std::vector<Rect>& regions) const {
 void ColourView::readFrame(const std::uint8_t* frame) {
   if (plain()) return;
   source_.resize(FRAME_BYTES);
-  for (int i = 0; i < FRAME_BYTES; ++i) source_[static_cast<std::size_t>(i)] = pixels_[frame[i]];
+  readRegion(frame, {0, 0, FRAME_WIDTH, FRAME_HEIGHT});
+  read_ = true;
+}
+
+void ColourView::readChanged(const std::uint8_t* frame, const std::vector<Rect>& regions) {
+  if (plain()) return;
+  if (!read_) {
+    readFrame(frame);
+    return;
+  }
+  for (const Rect& region : regions) readRegion(frame, region);
+}
+
+void ColourView::readRegion(const std::uint8_t* frame, const Rect& region) {
+  const int left = std::max(region.x, 0), top = std::max(region.y, 0);
+  const int right = std::min(region.x + region.width, FRAME_WIDTH);
+  const int bottom = std::min(region.y + region.height, FRAME_HEIGHT);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      source_[static_cast<std::size_t>(y * FRAME_WIDTH + x)] = pixels_[frame[y * FRAME_WIDTH + x]];
+    }
+  }
   const int size = cells_.cellPixels;
+  const int wellRight = cells_.x + cells_.columns * size;
+  const int wellBottom = cells_.y + cells_.rows * size;
   if (calmFlashes_) {
     // A flash paint anywhere in the well shows as the one the flash holds.
     const int low = std::min(cells_.flashFirst, cells_.flashLast);
     const int high = std::max(cells_.flashFirst, cells_.flashLast);
     const std::uint32_t held = pixels_[static_cast<std::size_t>(cells_.flashLast)];
-    for (int y = cells_.y; y < cells_.y + cells_.rows * size; ++y) {
-      for (int x = cells_.x; x < cells_.x + cells_.columns * size; ++x) {
+    for (int y = std::max(top, cells_.y); y < std::min(bottom, wellBottom); ++y) {
+      for (int x = std::max(left, cells_.x); x < std::min(right, wellRight); ++x) {
         const int entry = frame[y * FRAME_WIDTH + x];
         if (entry >= low && entry <= high) {
           source_[static_cast<std::size_t>(y * FRAME_WIDTH + x)] = held;
@@ -255,8 +288,19 @@ void ColourView::readFrame(const std::uint8_t* frame) {
       }
     }
   }
-  for (int row = 0; row < cells_.rows; ++row) {
-    for (int column = 0; column < cells_.columns; ++column) {
+  // The cells that the region meets, each read whole: the region holds all
+  // of each, as it was grown to whole cells.
+  const auto first = [&](int from, int origin, int count) {
+    return std::clamp((from - origin) / size, 0, count);
+  };
+  const auto last = [&](int to, int origin, int count) {
+    return std::clamp((to - origin + size - 1) / size, 0, count);
+  };
+  if (right <= cells_.x || bottom <= cells_.y) return;
+  for (int row = first(top, cells_.y, cells_.rows); row < last(bottom, cells_.y, cells_.rows);
+       ++row) {
+    for (int column = first(left, cells_.x, cells_.columns);
+         column < last(right, cells_.x, cells_.columns); ++column) {
       const int x = cells_.x + column * size, y = cells_.y + row * size;
       const int entry = frame[(y + cells_.probe) * FRAME_WIDTH + x + cells_.probe];
       const bool block = entry >= cells_.firstColour && entry <= cells_.lastColour;
@@ -299,6 +343,13 @@ void ColourView::drawMarks(const FrameLayout& layout, const Rect& output, std::u
       const std::uint32_t ink = inkPixels_[static_cast<std::size_t>(colour)];
       const int x = cells_.x + column * size + cells_.interiorFrom;
       const int y = cells_.y + row * size + cells_.interiorFrom;
+      // A cell whose mark cannot reach the output's rectangle is passed over.
+      const auto [top, bottom] = spanReach(y, cells_.interiorPixels, FRAME_HEIGHT, layout.height);
+      const auto [left, right] = spanReach(x, cells_.interiorPixels, FRAME_WIDTH, layout.width);
+      if (layout.y + bottom <= output.y || layout.y + top >= output.y + output.height ||
+          layout.x + right <= output.x || layout.x + left >= output.x + output.width) {
+        continue;
+      }
       forSpan(y, cells_.interiorPixels, FRAME_HEIGHT, layout.height, [&](int i, int markRow) {
         const int outY = layout.y + i;
         if (outY < output.y || outY >= output.y + output.height) return;

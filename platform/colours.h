@@ -99,6 +99,10 @@ class ColourView {
   void growToCells(std::vector<Rect>& regions) const;
   // Reads the frame's cells, before the regions of one presentation are scaled.
   void readFrame(const std::uint8_t* frame);
+  // The same where the frame may have changed since the last read, in these
+  // regions grown to whole cells (growToCells): the rest is as it was read.
+  // The whole frame is read when it has not been since the palette was set.
+  void readChanged(const std::uint8_t* frame, const std::vector<Rect>& regions);
   // As FrameScaler::scale after readFrame, with the block cells as the setting
   // shows them.
   void scale(FrameScaler& scaler, const std::uint8_t* frame, const Rect& output, std::uint8_t* out,
@@ -110,6 +114,8 @@ class ColourView {
     return cellColours_[static_cast<std::size_t>(row * cells_.columns + column)];
   }
   void drawMarks(const FrameLayout& layout, const Rect& output, std::uint8_t* out, int pitch) const;
+  // Looks up the region's pixels and reads the cells that it meets.
+  void readRegion(const std::uint8_t* frame, const Rect& region);
 
   ColourSetting setting_;
   bool calmFlashes_;
@@ -118,6 +124,7 @@ class ColourView {
   std::array<std::uint32_t, BLOCK_COLOURS + 1> blockPixels_{}, inkPixels_{};
   std::vector<std::uint8_t> cellColours_;
   std::vector<std::uint32_t> source_;  // the frame's pixels looked up
+  bool read_ = false;                  // source_ holds all of a frame in these pixels
 };
 
 }  // namespace platform

@@ -69,7 +69,7 @@ bool FramePresenter::present(const std::uint8_t* frame, PictureOutput& output) {
   } else {
     findChangedRegions(frame, shown_.data(), regions_);
     colours_.growToCells(regions_);
-    colours_.readFrame(frame);
+    colours_.readChanged(frame, regions_);
     for (const Rect& region : regions_) {
       const Rect reached = scaler_->outputOf(region);
       colours_.scale(*scaler_, frame, reached, out->pixels, out->pitch);
