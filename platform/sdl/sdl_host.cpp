@@ -21,6 +21,7 @@
 #include "platform/keymap.h"
 #include "platform/png_writer.h"
 #include "platform/screenshot.h"
+#include "platform/sdl/display_wait.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/speaker.h"
@@ -113,6 +114,8 @@ class SdlHost final : public HostCore {
   void showStatus() override;
 
   void handle(const SDL_Event& event);
+  // Handles the events that SDL holds; false when there were none.
+  bool handleQueued();
   // A pad came: it is opened, and its buttons and stick are heard.
   void openPad(int deviceIndex);
   void closePad(SDL_JoystickID instance);
@@ -129,6 +132,16 @@ class SdlHost final : public HostCore {
   // Handles events until the deadline (SDL performance counter), or only until
   // the first event.
   void waitUntil(Uint64 deadline, bool untilEvent);
+  // SDL's own wait falls back to polling every millisecond while a pad is
+  // attached, as the pads' input comes from fds of their own.
+  bool waitsOnDisplay() const { return displayWait_ && pads_.empty(); }
+  // SDL's pump also does what no event on the connection announces (a pad
+  // plugged in, a change of focus that it holds back for a moment), so on X
+  // it runs at least this often while the program polls or sleeps.
+  bool pumpDue() const { return now() - pumpedAt_ >= counts(PUMP_PERIOD_MICROSECONDS); }
+  static constexpr std::int64_t PUMP_PERIOD_MICROSECONDS = 50000;
+  // SDL takes what the display and its other sources have.
+  void pumpEvents();
   Uint64 now() const { return SDL_GetPerformanceCounter(); }
   Uint64 counts(std::int64_t microseconds) const {
     return static_cast<Uint64>(microseconds) * SDL_GetPerformanceFrequency() / 1000000;
@@ -148,11 +161,16 @@ class SdlHost final : public HostCore {
   Uint64 framePeriod_ = 0;
   Uint64 nextFrame_ = 0;  // one display period after the last presentation was pushed
 
-  // The audio thread wakes a sleep that waits for the next music tick.
+  // The audio thread wakes a sleep that waits for the next music tick: on X
+  // through an eventfd beside the display's connection (an event pushed to
+  // SDL would go to the X server and back), elsewhere by an event of SDL's.
+  enum class TickWake { NONE, DISPLAY_WAIT, SDL_EVENT };
   Uint32 tickEvent_ = 0;
-  std::atomic<bool> wakeOnTick_{false};
+  std::atomic<TickWake> wakeOnTick_{TickWake::NONE};
+  std::unique_ptr<DisplayWait> displayWait_;
 
-  Uint64 pumpedAt_ = 0;  // when the display was last asked for events
+  Uint64 askedAt_ = 0;   // when the display was last asked for events
+  Uint64 pumpedAt_ = 0;  // when SDL last took them
   bool closed_ = false;
   bool fullscreen_ = false;
   int windowedWidth_ = 0, windowedHeight_ = 0;
@@ -275,8 +293,14 @@ Result<void> SdlHost::open(const SdlHostOptions& options) {
     bindings_.emplace(SDL_GetKeyFromName(binding.hostKey.c_str()), binding.gameKey);
   }
   squarePixels_ = options.shape.squarePixels;
+  displayWait_ = DisplayWait::open(window_);
   speaker_ = openSpeaker(soundLevel().volume, soundLevel().muted, [this] {
-    if (!wakeOnTick_.exchange(false)) return;
+    const TickWake wake = wakeOnTick_.exchange(TickWake::NONE);
+    if (wake == TickWake::NONE) return;
+    if (wake == TickWake::DISPLAY_WAIT) {
+      displayWait_->wake();
+      return;
+    }
     SDL_Event event{};
     event.type = tickEvent_;
     SDL_PushEvent(&event);
@@ -458,16 +482,29 @@ void SdlHost::setIcon(const std::string& file) {
 void SdlHost::takeEvents() {
   // Asking the display for events costs a system call or more; the polls of a
   // busy pass come microseconds apart, so the display is asked at most once a
-  // millisecond and what SDL already holds is handled in between.
+  // millisecond and what SDL already holds is handled in between. On X a
+  // look at the connection is one call where SDL's pump is a dozen.
   const Uint64 current = now();
-  if (current - pumpedAt_ >= counts(1000)) {
-    SDL_PumpEvents();
-    pumpedAt_ = current;
+  if (current - askedAt_ >= counts(1000)) {
+    askedAt_ = current;
+    if (!waitsOnDisplay() || pumpDue() || displayWait_->ready()) pumpEvents();
   }
+  handleQueued();
+}
+
+void SdlHost::pumpEvents() {
+  SDL_PumpEvents();
+  pumpedAt_ = askedAt_ = now();
+}
+
+bool SdlHost::handleQueued() {
+  bool handled = false;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     handle(event);
+    handled = true;
   }
+  return handled;
 }
 
 void SdlHost::toggleFullscreen() {
@@ -508,11 +545,20 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
   while (!quitRequested()) {
     const std::int64_t left = microsecondsUntil(deadline);
     if (left == 0) return;
+    if (waitsOnDisplay()) {
+      const DisplayWait::Woken woken = displayWait_->sleep(left);
+      if (woken == DisplayWait::Woken::DISPLAY || pumpDue()) pumpEvents();
+      // What the connection brought may be nothing of SDL's (a reply, an
+      // event it drops): that sleep goes on.
+      const bool handled = handleQueued();
+      if (untilEvent && (handled || woken == DisplayWait::Woken::TICK)) return;
+      continue;
+    }
     // SDL waits in whole milliseconds: rounded up, the wait is one sleep that
     // ends at the deadline or within a millisecond after it, never before.
     SDL_Event event;
     const int got = SDL_WaitEventTimeout(&event, static_cast<int>((left + 999) / 1000));
-    pumpedAt_ = now();  // the wait asked the display
+    pumpedAt_ = askedAt_ = now();  // the wait asked the display
     if (got == 1) {
       handle(event);
       takeEvents();
@@ -523,9 +569,11 @@ void SdlHost::waitUntil(Uint64 deadline, bool untilEvent) {
 
 void SdlHost::waitForEvents(std::int64_t microseconds, bool untilMusicTick) {
   speaker_->rest();
-  wakeOnTick_ = untilMusicTick;
+  if (untilMusicTick) {
+    wakeOnTick_ = waitsOnDisplay() ? TickWake::DISPLAY_WAIT : TickWake::SDL_EVENT;
+  }
   waitUntil(now() + counts(microseconds), true);
-  wakeOnTick_ = false;
+  wakeOnTick_ = TickWake::NONE;
 }
 
 void SdlHost::holdFrame() {
