@@ -73,6 +73,8 @@ FrameScaler::FrameScaler(const FrameLayout& layout)
     }
   };
   reach(columns_, FRAME_WIDTH, firstColumn_, lastColumn_);
+  columnsNearest_ =
+      std::all_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.weight == 0; });
   reach(rows_, FRAME_HEIGHT, firstRow_, lastRow_);
 }
 
@@ -96,6 +98,30 @@ Rect FrameScaler::outputOf(const Rect& source) const {
   return {layout_.x + left, layout_.y + top, right - left + 1, bottom - top + 1};
 }
 
+namespace {
+
+// blendPixels on a row: two pixels at a time, their four channels in the
+// 16-bit lanes of a 64-bit word (a channel's sum stays under 65 536).
+void blendRow(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t w,
+              std::uint32_t* to, std::size_t width) {
+  constexpr std::uint64_t LANES = 0x00FF00FF00FF00FFu;
+  constexpr std::uint64_t HALF = 0x0080008000800080u;
+  const std::uint64_t v = 256 - w;
+  std::size_t i = 0;
+  for (; i + 2 <= width; i += 2) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, upper + i, sizeof a);
+    std::memcpy(&b, lower + i, sizeof b);
+    const std::uint64_t low = (((a & LANES) * v + (b & LANES) * w + HALF) >> 8) & LANES;
+    const std::uint64_t high = ((a >> 8 & LANES) * v + (b >> 8 & LANES) * w + HALF) & ~LANES;
+    const std::uint64_t blended = low | high;
+    std::memcpy(to + i, &blended, sizeof blended);
+  }
+  for (; i < width; ++i) to[i] = blendPixels(upper[i], lower[i], w);
+}
+
+}  // namespace
+
 template <class PixelAt>
 void FrameScaler::scaleFrom(const PixelAt& pixelAt, const Rect& output, std::uint8_t* out,
                             int pitch) {
@@ -115,6 +141,19 @@ void FrameScaler::scaleFrom(const PixelAt& pixelAt, const Rect& output, std::uin
     held_[k] = sourceRow;
     std::uint32_t* line = across_[k].data();
     const Tap* tap = columns_.data() + left;
+    if (columnsNearest_) {
+      // Whole factors across: each source pixel looked up once for its run.
+      int column = -1;
+      std::uint32_t pixel = 0;
+      for (std::size_t i = 0; i < width; ++i, ++tap) {
+        if (tap->first != column) {
+          column = tap->first;
+          pixel = pixelAt(sourceRow, column);
+        }
+        line[i] = pixel;
+      }
+      return line;
+    }
     for (std::size_t i = 0; i < width; ++i, ++tap) {
       const std::uint32_t a = pixelAt(sourceRow, tap->first);
       line[i] = tap->weight == 0 ? a : blendPixels(a, pixelAt(sourceRow, tap->second), tap->weight);
@@ -130,7 +169,7 @@ void FrameScaler::scaleFrom(const PixelAt& pixelAt, const Rect& output, std::uin
     }
     const std::uint32_t* lower = lineFor(tap.second);
     const std::uint32_t* upper = lineFor(tap.first);
-    for (std::size_t i = 0; i < width; ++i) to[i] = blendPixels(upper[i], lower[i], tap.weight);
+    blendRow(upper, lower, tap.weight, to, width);
   }
 }
 

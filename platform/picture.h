@@ -75,6 +75,7 @@ class FrameScaler {
 
   FrameLayout layout_;
   std::vector<Tap> columns_, rows_;
+  bool columnsNearest_ = false;  // every output column reads one source column
   // The first and last output column (row) that reads each source column (row).
   std::vector<int> firstColumn_, lastColumn_, firstRow_, lastRow_;
   // Two source rows scaled across, and which rows they are.

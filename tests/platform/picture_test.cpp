@@ -99,6 +99,36 @@ TEST(PictureScalerTest, TheDefaultWindowBlendsRowsAsTheTexelCentresFall) {
   EXPECT_EQ(level(8), 0);
 }
 
+// The channels blend each on its own, in regions of any width: brown (6-bit
+// 42, 21, 0, widened to 170, 85, 0) in source row 1, black around it, at the
+// output rows 3 (weight 100 of brown) and 7 (weight 213 of black).
+TEST(PictureScalerTest, EachChannelBlendsApartInRegionsOfAnyWidth) {
+  std::vector<std::uint8_t> frame(platform::FRAME_BYTES, 0);
+  for (int x = 0; x < 320; ++x) frame[static_cast<std::size_t>(1 * 320 + x)] = 6;
+  const auto table = platform::pixelTable(DEFAULT_PALETTE, {});
+  struct Case {
+    int y;
+    std::uint32_t pixel;
+  };
+  const Case rows[] = {
+      {3, 0xFF000000u | ((170 * 100 + 128) >> 8) << 16 | ((85 * 100 + 128) >> 8) << 8},
+      {7, 0xFF000000u | ((170 * 43 + 128) >> 8) << 16 | ((85 * 43 + 128) >> 8) << 8},
+  };
+  const Rect regions[] = {
+      {0, 0, 960, 720}, {0, 0, 1, 8}, {1, 0, 3, 8}, {4, 2, 5, 6}, {955, 0, 5, 8}};
+  for (const Rect& region : regions) {
+    ScaledFrame out(960, 720);
+    FrameScaler scaler(layoutFrame(960, 720, 0));
+    scaler.scale(frame.data(), table, region, out.bytes(), out.pitch());
+    for (const Case& row : rows) {
+      for (int x = region.x; x < region.x + region.width; ++x) {
+        EXPECT_EQ(out.at(x, row.y), row.pixel) << "region at " << region.x << " width "
+                                               << region.width << ", pixel " << x << "," << row.y;
+      }
+    }
+  }
+}
+
 TEST(PictureScalerTest, ARegionScaledAloneMatchesTheWholePicture) {
   const auto before = randomFrame(2);
   auto after = before;
