@@ -1,6 +1,6 @@
 // The presentation of a frame's changes: in every colour setting, a picture
 // drawn up to date from the changed parts alone, one frame after another, is
-// the picture of the whole frame drawn at once.
+// the picture of the whole frame drawn afresh.
 #include "platform/frame_presenter.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "pc/vga.h"
-#include "platform/presented_picture.h"
 
 namespace {
 
 using platform::FRAME_WIDTH;
 
-// An output in memory in the pixels of presentedPicture.
+// An output in memory.
 class MemoryOutput : public platform::PictureOutput {
  public:
   MemoryOutput(int width, int height)
@@ -30,16 +29,7 @@ class MemoryOutput : public platform::PictureOutput {
                   false};
   }
   bool put(const std::vector<platform::Rect>&) override { return true; }
-  // The picture as RGB bytes, as presentedPicture gives it.
-  std::vector<std::uint8_t> rgb() const {
-    std::vector<std::uint8_t> bytes(pixels_.size() * 3);
-    for (std::size_t i = 0; i < pixels_.size(); ++i) {
-      bytes[3 * i] = static_cast<std::uint8_t>(pixels_[i] >> 16);
-      bytes[3 * i + 1] = static_cast<std::uint8_t>(pixels_[i] >> 8);
-      bytes[3 * i + 2] = static_cast<std::uint8_t>(pixels_[i]);
-    }
-    return bytes;
-  }
+  const std::vector<std::uint32_t>& pixels() const { return pixels_; }
 
  private:
   int width_, height_;
@@ -138,9 +128,12 @@ TEST(FramePresenterTest, ChangedPartsInColoursMakeTheWholePicture) {
                    std::to_string(l.width) + "x" + std::to_string(l.height) + ": " + step.what);
       step.change(scene);
       presenter.present(scene.frame.data(), output);
-      const platform::RgbImage whole = platform::presentedPicture(
-          scene.frame.data(), pc::VGA_DEFAULT_PALETTE.colours, l.width, l.height, {}, look);
-      ASSERT_TRUE(output.rgb() == whole.rgb);
+      // The whole frame, presented afresh.
+      platform::FramePresenter fresh({}, look);
+      fresh.setPalette(pc::VGA_DEFAULT_PALETTE.colours);
+      MemoryOutput whole(l.width, l.height);
+      fresh.present(scene.frame.data(), whole);
+      ASSERT_TRUE(output.pixels() == whole.pixels());
     }
   }
 }
