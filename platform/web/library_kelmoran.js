@@ -42,6 +42,9 @@ mergeInto(LibraryManager.library, {
   kelmoran_ended: function () {
     kelmoranPage.ended();
   },
+  kelmoran_playing: function (playing) {
+    kelmoranPage.playing(playing !== 0);
+  },
   kelmoran_line_entry: function (waiting) {
     kelmoranPage.lineEntry(waiting !== 0);
   },

@@ -74,6 +74,7 @@ const touchControls = (() => {
   function seen(kind) {
     if (root.dataset.input === kind) return;
     root.dataset.input = kind;
+    window.kelmoranPads?.listen();
     for (const button of [...held.keys()]) release(button);
     if (kind !== "touch") field.blur();
   }
@@ -142,7 +143,6 @@ const touchControls = (() => {
     window.addEventListener("pointerdown", (event) => {
       if (event.pointerType === "touch") seen("touch");
     }, true);
-    window.addEventListener("gamepadconnected", () => seen("pad"));
     // A long press shows no menu but on a link and in the settings.
     document.addEventListener("contextmenu", (event) => {
       if (!event.target.closest("a, dialog")) event.preventDefault();

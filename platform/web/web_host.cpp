@@ -37,6 +37,8 @@ void kelmoran_show_paused(int paused);
 void kelmoran_output(const char* bytes, int count);
 void kelmoran_ended();
 void kelmoran_line_entry(int waiting);
+// Whether a game is being played: the page listens for pads but in a game.
+void kelmoran_playing(int playing);
 }
 
 namespace platform {
@@ -103,8 +105,12 @@ const std::uint8_t* attachedFrame = nullptr;
 
 class WebHost final : public HostCore, public ToneDevice {
  public:
-  explicit WebHost(const ColourLook& look)
-      : HostCore({sound::DEFAULT_VOLUME, false}, true, {}, look), look_(look) {
+  WebHost(const ColourLook& look, std::function<bool()> playing)
+      : HostCore({sound::DEFAULT_VOLUME, false}, true, {}, look),
+        look_(look),
+        playing_(std::move(playing)) {
+    watchPlay(playing_);
+    kelmoran_playing(0);
     lastYield_ = kelmoran_monotonic_microseconds();
   }
   ~WebHost() override {
@@ -123,6 +129,10 @@ class WebHost final : public HostCore, public ToneDevice {
   void poll() override {
     HostCore::poll();
     runClockTicks();
+    if (const bool playing = playing_ && playing_(); playing != playingShown_) {
+      playingShown_ = playing;
+      kelmoran_playing(playing ? 1 : 0);
+    }
     if (kelmoran_monotonic_microseconds() - lastYield_ > BUSY_YIELD_MICROSECONDS) sleep(0);
   }
 
@@ -302,6 +312,8 @@ class WebHost final : public HostCore, public ToneDevice {
       static_cast<double>(DISPLAY_FRAME_MICROSECONDS) / 1000.0;
 
   ColourLook look_;  // the colours of the page's settings
+  std::function<bool()> playing_;
+  bool playingShown_ = false;  // what the page was last told of playing_
   CanvasPicture canvas_;
   bool holding_ = false;  // a frame to hold waits for the next animation frame
   bool frameAsked_ = false;
@@ -321,9 +333,8 @@ class WebHost final : public HostCore, public ToneDevice {
 
 std::unique_ptr<Host> openWebHost(const ColourLook& look, const Comforts& comforts,
                                   std::function<bool()> playing) {
-  auto host = std::make_unique<WebHost>(look);
+  auto host = std::make_unique<WebHost>(look, std::move(playing));
   host->useComforts(comforts);
-  host->watchPlay(std::move(playing));
   theHost = host.get();
   return host;
 }

@@ -35,6 +35,19 @@ const press = async (button) => {
   await pause(150);
 };
 const noticeSays = () => page.$eval("#notice", (n) => n.hidden ? "" : n.textContent);
+// The page's listeners for a pad's arrival, as the browser has them: while
+// there is one, the browser polls the pads.
+const padListeners = async () => {
+  const cdp = await page.target().createCDPSession();
+  try {
+    const {result} = await cdp.send("Runtime.evaluate", {expression: "window"});
+    const {listeners} = await cdp.send("DOMDebugger.getEventListeners",
+                                       {objectId: result.objectId});
+    return listeners.filter((listener) => listener.type === "gamepadconnected").length;
+  } finally {
+    await cdp.detach();
+  }
+};
 
 // The well's eleven columns as a string of 0 and 1, whether a cell in it is
 // lit, and whether the well's bottom row has one; read from the canvas where
@@ -110,6 +123,7 @@ const failed = await runCases([
     await page.reload();
     await waitForStart(page);
     assert.ok(await eventually(async () => await wellDarkness(page) < 0.5, 5000), "no attract");
+    assert.equal(await padListeners(), 1, "the attract display listens for a pad");
     await page.keyboard.press("Space");
     // The first piece shows once it falls a row in the empty well.
     let columns = "";
@@ -126,6 +140,20 @@ const failed = await runCases([
     }
     await page.keyboard.press("ArrowDown");
     assert.ok(await eventually(async () => (await well()).bottom, 1000), "ArrowDown did not drop");
+  }],
+  ["a game played with keys listens for no pad but while paused", async () => {
+    assert.equal(await padListeners(), 0, "a game with keys listens for pads");
+    await page.keyboard.press("Pause");
+    assert.ok(await eventually(async () => /^Paused/.test(await noticeSays()), 3000),
+              `Pause did not pause: "${await noticeSays()}"`);
+    assert.ok(await eventually(async () => await padListeners() === 1, 2000),
+              "a pause listens for no pad");
+    // A pad that comes in the pause ends it and plays on, listened for.
+    await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));
+    await press(A);
+    assert.ok(await eventually(async () => !/^Paused/.test(await noticeSays()), 3000),
+              "the pad's A did not end the pause");
+    assert.equal(await padListeners(), 1, "a game with a pad stops listening for pads");
   }],
 ]);
 
