@@ -43,28 +43,50 @@ presses() {
 
 pad attach joystick
 expect_title 'Kelmoran - gamepad connected'
-# The well's eleven columns, 0 or 1 for each: whether a cell in it is lit.
-# The window shows the 320x200 screen at 960x720, the well's columns 24
-# pixels wide from the left edge and its 21 rows down to window row 604; a
-# falling piece is looked for in the top ten rows, above what has landed, and
-# the whole well with "columns all".
+# The well's eleven columns, 0 or 1 for each: whether a cell in it is lit,
+# dimmed by a pause or not. The window shows the 320x200 screen at 960x720,
+# the well's columns 24 pixels wide from the left edge and its 21 rows down
+# to window row 604; a falling piece is looked for in the top sixteen rows,
+# above what the first piece leaves at the bottom, and the whole well with
+# "columns all".
 columns() {
-  local height=288
+  local height=460
   [ "${1:-}" = all ] && height=600
   import -window "$window" png:- 2>/dev/null |
-    convert - -crop "264x$height+0+0" +repage -scale 11x1! -depth 8 txt:- | tail -n +2 |
+    convert - -crop "264x$height+0+0" +repage -channel RGB -threshold 10% +channel \
+      -scale 11x1! -depth 8 txt:- | tail -n +2 |
     sed 's/.*: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/' |
     awk '{ printf "%s", ($1 + $2 + $3 > 6) ? 1 : 0 } END { print "" }'
 }
 # The first lit column (0 ... 10) of a columns() string.
 leftmost() { local lit="${1%%1*}"; echo "${#lit}"; }
-# Waits up to 2 s for the falling piece's first lit column to be $1.
-expect_left() {
-  for _ in $(seq 20); do
-    [ "$(leftmost "$(columns)")" -eq "$1" ] && return 0
-    sleep 0.1
+# A piece falls a row every 0.2 s, faster than a slow machine looks at the
+# window, but stands still while the game is paused: each move is made with
+# the game running and looked at paused. hold pauses with the Pause key, or
+# with the pad's Start after a move of the pad (a pad's presses and the
+# keyboard's reach the program in no given order); go_on ends the pause.
+hold() {
+  if [ "$1" = pad ]; then pad press start; else xdotool key Pause; fi
+  expect_title 'Kelmoran - paused'
+}
+go_on() {
+  xdotool key Pause
+  expect_title 'Kelmoran'
+}
+# move key|pad COLUMN INPUT: from a paused game, types the key (or presses
+# the pad's button) and waits for the falling piece's first lit column to be
+# COLUMN. Until the program has read the input, each look lets the game run
+# a moment.
+move() {
+  local device="$1" want="$2" input="$3"
+  go_on
+  if [ "$device" = pad ]; then pad press "$input"; else xdotool key "$input"; fi
+  for _ in $(seq 10); do
+    hold "$device"
+    [ "$(leftmost "$(columns)")" -eq "$want" ] && return 0
+    go_on
   done
-  fail "the piece's first column is $(leftmost "$(columns)"), not $1 ($(columns))"
+  fail "the piece's first column is $(leftmost "$(columns)"), not $want ($(columns))"
 }
 
 # Waits up to 10 s for a piece to show at the top of the well (a piece shows
@@ -89,13 +111,12 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 next_piece
-xdotool key apostrophe
-expect_left $((at - 1))
-xdotool key Right
-expect_left "$at"
-xdotool key Left
-expect_left $((at - 1))
+hold key
+move key $((at - 1)) apostrophe
+move key "$at" Right
+move key $((at - 1)) Left
 # The piece lands in a moment, some rows before it would have fallen there.
+go_on
 xdotool key KP_Down
 for _ in $(seq 10); do
   bottom="$(import -window "$window" png:- 2>/dev/null |
@@ -106,10 +127,10 @@ done
 awk -v b="$bottom" 'BEGIN { exit !(b > 0.5) }' || fail "the keypad's Down did not drop the piece"
 # The settings' binding and mappings: Y types 4, the d-pad's right is left.
 next_piece
-pad press y
-expect_left $((at - 1))
-pad press dpright
-expect_left $((at - 2))
+hold key
+move pad $((at - 1)) y
+move pad $((at - 2)) dpright
+go_on
 presses dpleft a
 pad axis leftx -30000
 sleep 0.15
