@@ -19,22 +19,41 @@ printf 'wait 2\ndump "%s"\nkey " "\nwait 1\n' "$scratch/frame.bin" >"$scratch/du
   >"$scratch/headless.log" 2>&1 </dev/null) || true
 [ -s "$scratch/frame.bin" ] || fail "no dump"
 
-capture() { import -window "$window" "$scratch/$1.png" || fail "cannot capture the window"; }
+# A capture that the display server does not answer fails within a minute.
+capture() {
+  timeout 60 import -window "$window" "$scratch/$1.png" || fail "cannot capture the window"
+}
+# A loaded machine presents a change late: capture_until NAME SECONDS
+# COMMAND... captures the window as NAME until COMMAND NAME succeeds, for up
+# to SECONDS. The strict check of the capture follows it.
+capture_until() {
+  local name="$1" deadline=$((SECONDS + $2))
+  shift 2
+  capture "$name"
+  until "$@" "$name" || [ "$SECONDS" -ge "$deadline" ]; do
+    sleep 0.1
+    capture "$name"
+  done
+}
 
-# The window's capture $1 against the dump as the window would show it:
-# prints the box round the pixels that differ (WxH+X+Y), or "none".
+# The window's capture $1 against the dump as the window would show it
+# (made once for each size): prints the box round the pixels that differ
+# (WxH+X+Y), or "none".
 differing_box() {
-  local size
+  local size expected
   size="$(identify -format '%wx%h' "$scratch/$1.png")"
-  "$EXPECTED" "$scratch/frame.bin" "${size%x*}" "${size#*x}" "$scratch/expected.ppm" ||
+  expected="$scratch/expected-$size.ppm"
+  [ -f "$expected" ] || "$EXPECTED" "$scratch/frame.bin" "${size%x*}" "${size#*x}" "$expected" ||
     fail "no expected picture"
-  if [ "$(compare -metric AE "$scratch/$1.png" "$scratch/expected.ppm" null: 2>&1 || true)" = 0 ]; then
+  if [ "$(compare -metric AE "$scratch/$1.png" "$expected" null: 2>&1 || true)" = 0 ]; then
     echo none
     return
   fi
-  convert "$scratch/$1.png" "$scratch/expected.ppm" -compose difference -composite -threshold 0 \
+  convert "$scratch/$1.png" "$expected" -compose difference -composite -threshold 0 \
     -format '%@' info:
 }
+differs() { [ "$(differing_box "$1")" != none ]; }
+is_dump() { [ "$(differing_box "$1")" = none ]; }
 
 # The picture's place in capture $1, at 4:3 in the middle: sets px, py, pw,
 # ph and s, the font's pixel, as wide as a frame pixel.
@@ -85,31 +104,45 @@ capture before
 [ "$(differing_box before)" = none ] || fail "before any key the window is not the dump's picture"
 xdotool key alt+m
 expect_title "Kelmoran - sound off"
-sleep 0.3
-capture notice
+capture_until notice 2 differs
 expect_notice notice 9
 # The game's screenshot of the screen as shown, taken under the notice.
 xdotool key Print
 expect_title "Kelmoran - screenshot kelmoran-* in $HOME/Pictures/Kelmoran"
 expect_title "Kelmoran"
-sleep 0.3
-capture gone
+capture_until gone 10 is_dump
 [ "$(differing_box gone)" = none ] || fail "the notice stayed: $(differing_box gone)"
 
-# Fullscreen takes a window manager.
+# Fullscreen takes a window manager. The window cannot take the focus while
+# the manager frames it, which it says by the frame's extents.
 openbox >"$scratch/openbox.log" 2>&1 &
-sleep 0.5
-xdotool windowfocus --sync "$window"
-xdotool key alt+Return
-for _ in $(seq 30); do
-  [ "$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')" = 1280x1024 ] && break
+for _ in $(seq 300); do
+  xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
   sleep 0.1
 done
-sleep 0.3
+focused=false
+for _ in $(seq 100); do
+  if xdotool windowfocus --sync "$window" 2>/dev/null; then
+    focused=true
+    break
+  fi
+  sleep 0.1
+done
+"$focused" || fail "the framed window does not take the focus"
+xdotool key alt+Return
+geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+for _ in $(seq 300); do
+  [ "$(geometry)" = 1280x1024 ] && break
+  sleep 0.1
+done
+[ "$(geometry)" = 1280x1024 ] || fail "not in fullscreen: the window is $(geometry)"
+# The report as the dump shows it, at the screen's size, before the notice.
+fullscreen_dump() { [ "$(identify -format '%w' "$scratch/$1.png")" -gt 960 ] && is_dump "$1"; }
+capture_until resized 20 fullscreen_dump
+fullscreen_dump resized || fail "fullscreen: not the dump's picture: $(differing_box resized)"
 xdotool key alt+m
 expect_title "Kelmoran - sound on"
-sleep 0.3
-capture fullscreen
+capture_until fullscreen 2 differs
 [ "$(identify -format '%w' "$scratch/fullscreen.png")" -gt 960 ] || fail "not in fullscreen"
 expect_notice fullscreen 8
 xdotool key space
@@ -122,9 +155,9 @@ shown=("$HOME"/Pictures/Kelmoran/kelmoran-????-??-??-??????.png)
 [ "$(compare -metric AE "${shown[0]}" "$scratch/shown-expected.ppm" null: 2>&1 || true)" = 0 ] ||
   fail "the screenshot is not the screen without the notice"
 
-# A replay of a second of the attract display.
+# A replay of three seconds of the attract display.
 cp "$SOURCE/data/hi.dat" "$scratch/run/hi.dat"
-printf 'wait 1.5\nend\n' >"$scratch/short.txt"
+printf 'wait 3\nend\n' >"$scratch/short.txt"
 (cd "$scratch/run" && "$BINARY" --headless --script "$scratch/short.txt" --record "$scratch/r.kmr") ||
   fail "the recording failed"
 (cd "$scratch/run" && exec env "${game_env[@]}" "$BINARY" --renderer "$RENDERER" \
@@ -133,40 +166,59 @@ game_pid=$!
 find_window
 
 # The marker: a black box at the top right, three font pixels in, with
-# "Replay" in white.
-expect_marker() {
+# "Replay" in white. marker_in says whether capture $1 shows it, and if not,
+# why not.
+marker_in() {
   local w x y edge white
   layout_of "$1"
   w=$(((6 * 8 + 4) * s)) y=$((py + 3 * s))
   x=$((px + pw - 3 * s - w))
   edge="$(convert "$scratch/$1.png" -crop "$((w - 2 * s))x${s}+$((x + s))+$((y + s))" +repage \
     -format '%[fx:maxima]' info:)"
-  awk -v e="$edge" 'BEGIN { exit !(e < 0.01) }' || fail "$1: no black box of the marker ($edge)"
+  if ! awk -v e="$edge" 'BEGIN { exit !(e < 0.01) }'; then
+    echo "no black box of the marker ($edge)"
+    return 1
+  fi
   white="$(white_in "$1" "$((w - 4 * s))x$((8 * s))+$((x + 2 * s))+$((y + 2 * s))")"
-  awk -v m="$white" 'BEGIN { exit !(m > 0.1) }' || fail "$1: no word in the marker ($white)"
+  if ! awk -v m="$white" 'BEGIN { exit !(m > 0.1) }'; then
+    echo "no word in the marker ($white)"
+    return 1
+  fi
 }
-sleep 0.3
-capture playing
+shows_marker() { marker_in "$1" >/dev/null; }
+expect_marker() {
+  local why
+  why="$(marker_in "$1")" || fail "$1: $why"
+}
+capture_until playing 10 shows_marker
 expect_marker playing
 mean() { convert "$scratch/$1.png" -format '%[fx:mean]' info:; }
+dimmed() { awk -v p="$(mean "$1")" -v b="$(mean playing)" 'BEGIN { exit !(p < 0.7 * b) }'; }
 xdotool key space
-sleep 0.4
-capture paused
+capture_until paused 10 dimmed
+[ "$(title)" != "Kelmoran - end of the replay" ] || fail "the replay ended before its pause"
 expect_marker paused
-awk -v p="$(mean paused)" -v b="$(mean playing)" 'BEGIN { exit !(p < 0.7 * b) }' ||
-  fail "the paused replay is not dimmed: $(mean paused) against $(mean playing)"
+dimmed paused || fail "the paused replay is not dimmed: $(mean paused) against $(mean playing)"
 xdotool key space
 
 # The end card, and the replay again from its start at Enter, the same
 # process run anew.
-expect_card() {
-  expect_title "Kelmoran - end of the replay"
-  sleep 0.3
-  capture "$1"
-  local white
+# card_white prints the mean of the white pixels of capture $1 where the
+# card shows.
+card_white() {
   layout_of "$1"
-  white="$(white_in "$1" "$((pw * 6 / 10))x$((ph / 5))+$((px + pw * 2 / 10))+$((py + ph * 4 / 10))")"
-  awk -v m="$white" 'BEGIN { exit !(m > 0.02) }' || fail "$1: no end card ($white)"
+  white_in "$1" "$((pw * 6 / 10))x$((ph / 5))+$((px + pw * 2 / 10))+$((py + ph * 4 / 10))"
+}
+shows_card() { awk -v m="$(card_white "$1")" 'BEGIN { exit !(m > 0.02) }'; }
+expect_card() {
+  # The replay plays to its end first, slowly on a loaded machine.
+  for _ in $(seq 300); do
+    [ "$(title)" = "Kelmoran - end of the replay" ] && break
+    sleep 0.1
+  done
+  [ "$(title)" = "Kelmoran - end of the replay" ] || fail "$1: the title is '$(title)'"
+  capture_until "$1" 10 shows_card
+  shows_card "$1" || fail "$1: no end card ($(card_white "$1"))"
   kill -0 "$game_pid" 2>/dev/null || fail "$1: the replay closed at its end"
 }
 expect_card ended
@@ -174,8 +226,7 @@ expect_card ended
 xdotool key Return
 sleep 0.5
 find_window
-sleep 0.3
-capture again
+capture_until again 10 shows_marker
 expect_marker again
 expect_card ended-again
 xdotool key Escape
