@@ -4,70 +4,39 @@
 // and in a game, with sound and without (a browser without Web Audio), each
 // as min / median / max of RUNS runs; with the window program's CPU in the
 // same states under Xvfb beside it.
-// Usage: node bench/web_cost.mjs KELMORAN_BINARY SITE_DIR [SECONDS] [RUNS]
+// Usage: node bench/web_cost.mjs KELMORAN_BINARY SITE_DIR [SECONDS] [RUNS] [--tab-only]
+//        [--threads]
+// (--tab-only: the tab's state table alone, without the visits and the window;
+// --threads: the busiest threads of each measured stretch as it ends)
 import {spawn, spawnSync} from "node:child_process";
-import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync} from "node:fs";
+import {copyFileSync, mkdtempSync, rmSync} from "node:fs";
 import {loadavg, tmpdir} from "node:os";
 import {dirname, join, resolve} from "node:path";
 import {fileURLToPath} from "node:url";
 import {closeChromium, launchChromium, pause, serveSite, stopServing}
   from "../tests/web/browser.mjs";
+import {chromiumProcesses, cpuSeconds, threadShares, threadTimes} from "./chromium_cpu.mjs";
 
 const [binary, site] = process.argv.slice(2, 4).map((path) => resolve(path));
 const seconds = Number(process.argv[4] ?? 10);
 const runs = Number(process.argv[5] ?? 3);
+const tabOnly = process.argv.includes("--tab-only");
+const showThreads = process.argv.includes("--threads");
 const source = join(dirname(fileURLToPath(import.meta.url)), "..");
-const TICKS_PER_SECOND = Number(spawnSync("getconf", ["CLK_TCK"]).stdout.toString());
-
-// CPU seconds (user and system) a process has used so far; null once it has
-// gone.
-function cpuSeconds(pid) {
-  try {
-    const fields = readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /, "").split(" ");
-    return (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;
-  } catch {
-    return null;
-  }
-}
-
 // CPU seconds per wall second of these processes over the measured time (a
-// process that ends meanwhile, such as a browser's helper, counts 0).
-async function cpuShare(pids) {
-  const before = pids.map(cpuSeconds);
+// process that ends meanwhile, such as a browser's helper, counts 0), and
+// with --threads the busiest threads of the browser.
+async function cpuShare(pids, processes = null) {
+  const before = pids.map((pid) => cpuSeconds(`/proc/${pid}/stat`));
+  const threadsBefore = showThreads && processes ? threadTimes(processes) : null;
   await pause(seconds * 1000);
+  if (threadsBefore) {
+    console.log(`    ${threadShares(threadsBefore, threadTimes(processes), seconds).join(", ")}`);
+  }
   return pids.map((pid, i) => {
-    const after = cpuSeconds(pid);
+    const after = cpuSeconds(`/proc/${pid}/stat`);
     return after === null || before[i] === null ? 0 : (after - before[i]) / seconds;
   });
-}
-
-// The browser's process and its descendants, by their --type (renderer,
-// gpu-process, utility, ...; the browser process itself has none).
-function chromiumProcesses(browserPid) {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8").replace(/^.*\) /, "").split(" ");
-      parents.set(Number(entry), Number(stat[1]));
-    } catch {
-      continue;
-    }
-  }
-  const descends = (pid) => pid === browserPid || (pid > 1 && descends(parents.get(pid) ?? 0));
-  const all = {};
-  for (const pid of parents.keys()) {
-    if (!descends(pid)) continue;
-    let command = "";
-    try {
-      command = readFileSync(`/proc/${pid}/cmdline`, "utf8");
-    } catch {
-      continue;
-    }
-    const type = /--type=(\S+)/.exec(command)?.[1] ?? "browser";
-    (all[type] ??= []).push(pid);
-  }
-  return all;
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -124,10 +93,15 @@ async function measureTab(server, withSound) {
   await pause(2000);
   await page.evaluate(() => {
     window.yields = 0;
-    const sleep = kelmoranPage.sleep;
+    window.pictures = 0;
+    const sleep = kelmoranPage.sleep, put = kelmoranPage.put;
     kelmoranPage.sleep = (milliseconds, wakeUp) => {
       window.yields++;
       sleep(milliseconds, wakeUp);
+    };
+    kelmoranPage.put = (...args) => {
+      window.pictures++;
+      put(...args);
     };
   });
   const shares = {};
@@ -139,11 +113,15 @@ async function measureTab(server, withSound) {
     const processes = chromiumProcesses(browser.process().pid);
     const renderers = processes.renderer ?? [];
     const all = Object.values(processes).flat();
-    const yields = await page.evaluate(() => window.yields);
-    const measured = await cpuShare(all);
+    const counts = () => page.evaluate(() => [window.yields, window.pictures]);
+    const [yields, pictures] = await counts();
+    if (showThreads) console.log(`  ${withSound ? "sound" : "no sound"}, ${state}:`);
+    const measured = await cpuShare(all, processes);
     const sum = (pids) => pids.reduce((total, pid) => total + measured[all.indexOf(pid)], 0);
+    const [yieldsAfter, picturesAfter] = await counts();
     shares[state] = {renderer: sum(renderers), all: sum(all),
-                     yields: (await page.evaluate(() => window.yields) - yields) / seconds};
+                     yields: (yieldsAfter - yields) / seconds,
+                     pictures: (picturesAfter - pictures) / seconds};
   }
   await closeChromium(browser);
   return shares;
@@ -152,15 +130,16 @@ async function measureTab(server, withSound) {
 async function measureBrowser() {
   const server = await serveSite(site);
   console.log(`\nCPU s per s over ${seconds} s, min / median / max of ${runs} runs:`);
-  console.log("| state | sound | renderer | all browser processes | yields/s |");
-  console.log("|---|---|---|---|---|");
+  console.log("| state | sound | renderer | all browser processes | yields/s | pictures/s |");
+  console.log("|---|---|---|---|---|---|");
   for (const withSound of [true, false]) {
     const results = [];
     for (let run = 0; run < runs; run++) results.push(await measureTab(server, withSound));
     for (const state of STATES) {
       const of = (key) => results.map((result) => result[state][key]);
       console.log(`| ${state} | ${withSound ? "on" : "none"} | ${spread(of("renderer"))} | ` +
-                  `${spread(of("all"))} | ${median(of("yields")).toFixed(0)} |`);
+                  `${spread(of("all"))} | ${median(of("yields")).toFixed(0)} | ` +
+                  `${median(of("pictures")).toFixed(0)} |`);
     }
   }
   await stopServing(server);
@@ -204,7 +183,7 @@ async function measureWindow() {
 }
 
 console.log(`load average at the start: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
-await measureVisits();
+if (!tabOnly) await measureVisits();
 await measureBrowser();
-await measureWindow();
+if (!tabOnly) await measureWindow();
 console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
