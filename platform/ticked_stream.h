@@ -21,6 +21,8 @@ class TickedStream {
   // Volume 0 ... 100 (see sound::volumeGain); the change glides.
   void setLevel(int volume, bool muted) { stream_.setLevel(sound::volumeGain(volume), muted); }
   void setPaused(bool paused) { stream_.setPaused(paused); }
+  // Paused, and faded out: the timer stands still and nothing sounds.
+  bool pausedSilent() const { return stream_.pausedSilent(); }
 
   // Renders count samples, running the handler at each music tick that falls
   // among them; true when it ran at least once.
@@ -35,9 +37,11 @@ class TickedStream {
         ticked = true;
       }
     });
+    rested_ = stream_.pausedSilent();
     return ticked;
   }
-  // The last render was of silence with no tick to run.
+  // The last render was of silence with no tick to run: nothing sounds and
+  // the timer is stopped, or a pause has faded out.
   bool rested() const { return rested_; }
 
  private:

@@ -96,9 +96,12 @@ class DeviceSpeaker final : public Speaker {
     std::lock_guard<std::mutex> guard(mutex_);
     stream_.setLevel(volume, muted);
   }
+  // A device closed during the pause opens again as it ends.
   void setPaused(bool paused) override {
-    std::lock_guard<std::mutex> guard(mutex_);
+    lock();
+    if (!paused) wake();
     stream_.setPaused(paused);
+    unlock();
   }
 
   void waitForTick() override {
@@ -112,10 +115,14 @@ class DeviceSpeaker final : public Speaker {
   void rest() override {
     if (!mayClose_ || device_ == 0 || restingBuffers_.load() < CLOSE_AFTER_BUFFERS) return;
     {
-      // Only this thread starts a sound or the timer, so a device found
-      // resting here stays silent until it is closed.
+      // Only this thread starts a sound, the timer or the end of a pause, so
+      // a device found resting here stays silent until it is closed. While
+      // paused the timer stands still: no tick is lost with the device.
       std::lock_guard<std::mutex> guard(mutex_);
-      if (stream_.musicTimerRunning() || restingBuffers_.load() < CLOSE_AFTER_BUFFERS) return;
+      if ((stream_.musicTimerRunning() && !stream_.pausedSilent()) ||
+          restingBuffers_.load() < CLOSE_AFTER_BUFFERS) {
+        return;
+      }
     }
     SDL_CloseAudioDevice(device_);
     device_ = 0;
@@ -123,7 +130,8 @@ class DeviceSpeaker final : public Speaker {
   }
 
  private:
-  // Half a second of buffers of silence that has died away.
+  // Half a second of buffers of silence that has died away, or of a pause
+  // that has faded out.
   static constexpr int CLOSE_AFTER_BUFFERS =
       static_cast<int>(sound::SAMPLE_RATE_HZ / 2 / BUFFER_SAMPLES);
 

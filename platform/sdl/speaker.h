@@ -22,9 +22,10 @@ class Speaker : public ToneDevice {
   // True for the silent tick source, which stands in when there is no device.
   virtual bool silent() const { return false; }
   // Called by the program's thread between its polls: a device that has
-  // played nothing but silence for a while is closed, so that its thread no
-  // longer wakes for every buffer, and opened again by the next note or
-  // music timer, which it plays as it would have.
+  // played nothing but silence for a while, with the timer stopped or paused,
+  // is closed, so that its thread no longer wakes for every buffer, and opened
+  // again by the next note, music timer or the end of the pause, which it
+  // plays as it would have.
   virtual void rest() {}
 };
 

@@ -76,6 +76,10 @@ class SpeakerStream {
     gain_.setTarget(paused_ ? 0.0 : level_);
   }
 
+  // Paused, and the sound has faded out: every sample is silence and no tick
+  // runs until the pause ends, however many are rendered.
+  bool pausedSilent() const { return paused_ && gain_.settled() && gain_.target() == 0.0; }
+
   // Music ticks run so far.
   std::int64_t ticks() const { return nextTick_ - 1; }
 

@@ -135,4 +135,43 @@ TEST(DeviceSpeaker, ClosesInSilenceAndOpensForTheNextTimer) {
   device = nullptr;
 }
 
+std::atomic<int> ticksRun{0};
+void countUp() {
+  ++ticksRun;
+}
+
+// A pause that has faded out puts the device away too, in the middle of a
+// tune; its end opens it again, and the ticks go on from where they stood.
+TEST(DeviceSpeaker, ClosesInAPauseAndOpensAsItEnds) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::unique_ptr<platform::Speaker> speaker = platform::openSpeaker(40, false);
+  unsetenv("SDL_AUDIODRIVER");
+  const long open = threads();
+  ticksRun = 0;
+  speaker->lock();
+  speaker->setSpeaker(true, 2711);
+  speaker->startMusicTimer(countUp);
+  speaker->unlock();
+  while (ticksRun < 3) speaker->waitForTick();
+  speaker->setPaused(true);
+  const int atPause = ticksRun;
+  const Clock::time_point paused = Clock::now();
+  while (threads() == open && Clock::now() - paused < std::chrono::seconds(10)) {
+    speaker->rest();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_LT(threads(), open);
+  // At most the tick of the buffer under way when the pause came.
+  EXPECT_LE(ticksRun - atPause, 1);
+  const int beforeEnd = ticksRun;
+  speaker->setPaused(false);
+  EXPECT_EQ(threads(), open);
+  for (int i = 0; i < 5; ++i) speaker->waitForTick();
+  EXPECT_GE(ticksRun - beforeEnd, 3);
+  speaker->lock();
+  speaker->stopMusicTimer();
+  speaker->setSpeaker(false, 2711);
+  speaker->unlock();
+}
+
 }  // namespace
