@@ -46,8 +46,8 @@ DisplayWait::Woken DisplayWait::sleep(std::int64_t microseconds) {
   if (fds[1].revents != 0) {
     // A tick that came after its sleep had ended leaves a count, which ends
     // the next sleep once, early: harmless, the program polls and sleeps again.
-    std::uint64_t ticks = 0;
-    static_cast<void>(read(tickFd_, &ticks, sizeof ticks));
+    eventfd_t ticks = 0;
+    eventfd_read(tickFd_, &ticks);
   }
   if (fds[0].revents != 0) return Woken::DISPLAY;
   return fds[1].revents != 0 ? Woken::TICK : Woken::TIMEOUT;
@@ -58,8 +58,7 @@ bool DisplayWait::ready() {
 }
 
 void DisplayWait::wake() {
-  const std::uint64_t one = 1;
-  static_cast<void>(write(tickFd_, &one, sizeof one));
+  eventfd_write(tickFd_, 1);
 }
 
 }  // namespace platform
