@@ -28,8 +28,10 @@ namespace fs = std::filesystem;
 // Exit status of a child that could not become NOBODY.
 constexpr int NO_PRIVILEGE_DROP = 126;
 // A run that has not ended by then is stopped by SIGALRM, so that a program
-// that hangs fails its test instead of blocking the suite.
-constexpr unsigned RUN_LIMIT_SECONDS = 120;
+// that hangs fails its test instead of blocking the suite. The longest run,
+// an hour of play, took over two minutes under the sanitizers on two busy
+// cores; ctest stops a test at five.
+constexpr unsigned RUN_LIMIT_SECONDS = 240;
 
 // One line of hi.dat as the game writes it.
 inline std::string tableLine(const std::string& name, const std::string& level,
