@@ -4,8 +4,10 @@
 It reads the well from the window's pixels, finds the falling piece where it
 appears, picks a place for it by simulating the landing, the fall of the
 blocks and the clearing of every group that joins the two walls, and sends the
-turns, the moves and the drop with xdotool as a player would. The game must be
-running in the window (the piece of the first game may already be falling).
+turns, the moves and the drop with xdotool as a player would. It starts the
+game itself with Space once it has the rules and the window, so that the first
+piece cannot fall out of its sight while it gets ready (the attract display
+must be showing).
 The rules it plays by (the well, the pieces, the tiles, the palette) are the
 program's own, read from PROGRAM --export-rules.
 
@@ -322,6 +324,7 @@ def main(argv):
         return 2
     load_rules(argv[1])
     window = Window(argv[2])
+    window.keys(["space"])
     goal_level = int(argv[4]) if argv[3] == "level" else None
     game = Game()
     rotation = 0

@@ -133,7 +133,6 @@ spread_the_pieces() {
 play_by_sight() {
   local name="$1" _
   shift
-  xdotool key space
   /usr/bin/python3 "$REPO/scripts/fixture_player.py" "$BINARY" "$window" "$@" || return 1
   for _ in $(seq 40); do
     prompt_shown && break

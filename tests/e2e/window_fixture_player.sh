@@ -8,7 +8,6 @@ source "$(dirname "$0")/window_common.bash"
 start_xvfb
 low_table
 start_game
-xdotool key space
 /usr/bin/python3 "$SOURCE/scripts/fixture_player.py" "$BINARY" "$window" level 2 \
   2>"$scratch/player.log" ||
   fail "the player did not reach level 2"
