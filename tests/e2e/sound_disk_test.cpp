@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -24,14 +25,17 @@ constexpr double SAMPLE_RATE_HZ = 48000.0;
 // One note of the tunes: 6 music ticks.
 constexpr double NOTE_SAMPLES = 6 * 2048.0 / 1193182.0 * SAMPLE_RATE_HZ;
 
-// Runs the program in dir for the given time, then asks it to end as a window
+// Runs the program in dir until its sound file holds the given seconds of
+// samples (a slow start, as under the sanitizers on a busy machine, takes
+// nothing from them) or a minute has passed, then asks it to end as a window
 // manager would; returns its exit status.
-int runFor(const fs::path& dir, std::chrono::milliseconds time) {
+int runForSound(const fs::path& dir, double seconds) {
+  const fs::path file = dir / "audio.raw";
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "audio.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     // Libraries to preload into the program (see scripts/test.sh).
@@ -39,7 +43,13 @@ int runFor(const fs::path& dir, std::chrono::milliseconds time) {
     execl(KELMORAN_BINARY, KELMORAN_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::this_thread::sleep_for(time);
+  const auto wanted = static_cast<std::uintmax_t>(seconds * SAMPLE_RATE_HZ) * sizeof(float);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::error_code error;
+  while (std::chrono::steady_clock::now() < deadline &&
+         !(fs::exists(file, error) && fs::file_size(file, error) >= wanted)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   kill(child, SIGTERM);
   int status = 0;
   waitpid(child, &status, 0);
@@ -53,7 +63,7 @@ TEST(SoundOnDisk, AttractCyclePlaysTheChainTune) {
     fs::copy_file(fs::path(KELMORAN_SOURCE_DIR) / "data" / name, dir / name,
                   fs::copy_options::overwrite_existing);
   }
-  EXPECT_EQ(runFor(dir, std::chrono::milliseconds(4000)), 0);
+  EXPECT_EQ(runForSound(dir, 4.0), 0);
   const std::vector<float> samples = readSamples(dir / "audio.raw");
   // The disk driver keeps the pace of a real device.
   ASSERT_GT(samples.size(), 2 * SAMPLE_RATE_HZ);
