@@ -154,22 +154,23 @@ const WORKER = `onmessage = ({data: {canvas, width, height, fps}}) => {
 const WORKLET = readFileSync(join(dirname(fileURLToPath(import.meta.url)),
                                   "../platform/web/speaker-worklet.js"), "utf8");
 
-async function measure(server, spec) {
+async function measure(server, floorCase) {
   const browser = await launchChromium();
   const page = await browser.newPage();
   await page.setViewport({width: 960, height: 780});
-  const query = new URLSearchParams({w: spec.width ?? 0, h: spec.height ?? 0, fps: spec.fps ?? 0});
+  const query = new URLSearchParams(
+      {w: floorCase.width ?? 0, h: floorCase.height ?? 0, fps: floorCase.fps ?? 0});
   for (const flag of ["pads", "unlisten", "suspend", "close", "getpads"]) {
-    if (spec[flag]) query.set(flag, "");
+    if (floorCase[flag]) query.set(flag, "");
   }
-  for (const [name, value] of [["padduty", spec.padDuty], ["latency", spec.latency],
-                               ["mode", spec.mode]]) {
+  for (const [name, value] of [["padduty", floorCase.padDuty], ["latency", floorCase.latency],
+                               ["mode", floorCase.mode]]) {
     if (value) query.set(name, value);
   }
   await page.goto(`${server.url}floor.html?${query}`);
   await page.keyboard.press("Enter");
-  if (spec.sound) await page.evaluate(() => window.startSound());
-  await pause(spec.settle ?? 2000);
+  if (floorCase.sound) await page.evaluate(() => window.startSound());
+  await pause(floorCase.settle ?? 2000);
   const processes = chromiumProcesses(browser.process().pid);
   const pids = Object.values(processes).flat();
   const before = pids.map((pid) => cpuSeconds(`/proc/${pid}/stat`));
@@ -192,10 +193,10 @@ const server = await serveSite(site);
 console.log(`load average at the start: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
 console.log(`CPU s per s of all browser processes over ${seconds} s, ` +
             `min / median / max of ${runs} runs:`);
-for (const [name, spec] of Object.entries(CASES)) {
+for (const [name, floorCase] of Object.entries(CASES)) {
   if (chosen.length > 0 && !chosen.some((c) => name.includes(c))) continue;
   const results = [];
-  for (let run = 0; run < runs; run++) results.push(await measure(server, spec));
+  for (let run = 0; run < runs; run++) results.push(await measure(server, floorCase));
   results.sort((a, b) => a.all - b.all);
   const median = results[Math.floor(results.length / 2)];
   console.log(`| ${name} | ${results[0].all.toFixed(3)} / ${median.all.toFixed(3)} / ` +
