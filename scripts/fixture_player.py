@@ -282,10 +282,11 @@ def choose(game, piece_type, rotation, row, code):
 
 def find_piece(well, expected, rotation):
     """The piece in flight: (type, code, row), or None. It is what the well
-    shows near the top beyond the expected blocks; the rest must be those."""
+    shows beyond the expected blocks, in its first place across at whatever
+    row it has fallen to while the player looked; the rest must be those."""
     if well is None or any(BUSY in row for row in well):
         return None
-    extra = [(r, c) for r in range(7) for c in range(COLUMNS)
+    extra = [(r, c) for r in range(ROWS) for c in range(COLUMNS)
              if well[r][c] != EMPTY and expected[r][c] == EMPTY]
     if not extra:
         return None
@@ -309,11 +310,19 @@ def find_piece(well, expected, rotation):
 
 def wait_for_piece(window, game, rotation, seconds=20.0):
     end = time.monotonic() + seconds
+    well = None
     while time.monotonic() < end:
-        found = find_piece(window.well(), game.board, rotation)
+        well = window.well()
+        found = find_piece(well, game.board, rotation)
         if found:
             return found
         time.sleep(0.02)
+    # What the player last saw against what it expected, to tell a piece
+    # missed from a well read wrongly.
+    for name, board in (("seen", well), ("expected", game.board)):
+        for row in board or []:
+            log(name, " ".join("." if code == EMPTY else "*" if code == BUSY else str(code)
+                               for code in row))
     return None
 
 
