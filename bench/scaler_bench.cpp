@@ -63,6 +63,18 @@ void scaleChangedCells(benchmark::State& state) {
 }
 BENCHMARK(scaleChangedCells);
 
+// The search alone: every cell of the frame against the one shown.
+void findChangedCells(benchmark::State& state) {
+  Scene scene;
+  std::vector<platform::Rect> regions;
+  for (auto _ : state) {
+    platform::findChangedRegions(scene.frame.data(), scene.shown.data(), regions);
+    benchmark::DoNotOptimize(regions.data());
+  }
+  state.counters["regions"] = static_cast<double>(regions.size());
+}
+BENCHMARK(findChangedCells);
+
 // The same through a colour setting (a palette with marks, calm flashes): the
 // regions grown to whole cells, their pixels looked up and their cells read,
 // the marks drawn over them.

@@ -29,6 +29,14 @@ void findChangedRegions(const std::uint8_t* frame, const std::uint8_t* shown,
   std::size_t openCount = 0;
   for (int row = 0; row < CELL_ROWS; ++row) {
     const int top = row * CELL_PIXELS;
+    // Most cell rows are unchanged: one compare of the whole band settles
+    // them, where a cell at a time takes eight loads of each frame per cell.
+    constexpr std::size_t BAND_BYTES = static_cast<std::size_t>(CELL_PIXELS) * FRAME_WIDTH;
+    const std::size_t band = static_cast<std::size_t>(top) * FRAME_WIDTH;
+    if (std::memcmp(frame + band, shown + band, BAND_BYTES) == 0) {
+      openCount = 0;
+      continue;
+    }
     const auto differs = [&](int column) {
       return cellDiffers(frame, shown, top * FRAME_WIDTH + column * CELL_PIXELS);
     };
