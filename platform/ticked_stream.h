@@ -15,9 +15,15 @@ namespace platform {
 class TickedStream {
  public:
   void startMusicTimer(TickHandler handler) { handler_ = handler; }
-  void stopMusicTimer() { handler_ = nullptr; }
+  void stopMusicTimer() {
+    handler_ = nullptr;
+    acted_ = acted_ || ticking_;
+  }
   bool musicTimerRunning() const { return handler_ != nullptr; }
-  void setSpeaker(bool on, std::uint16_t divisor) { stream_.setSpeaker(on, divisor); }
+  void setSpeaker(bool on, std::uint16_t divisor) {
+    stream_.setSpeaker(on, divisor);
+    acted_ = acted_ || ticking_;
+  }
   // Volume 0 ... 100 (see sound::volumeGain); the change glides.
   void setLevel(int volume, bool muted) { stream_.setLevel(sound::volumeGain(volume), muted); }
   void setPaused(bool paused) { stream_.setPaused(paused); }
@@ -27,19 +33,27 @@ class TickedStream {
   // Renders count samples, running the handler at each music tick that falls
   // among them; true when it ran at least once.
   bool render(float* out, std::size_t count) {
+    acted_ = false;
     // Silence with no tick to run is rendered at once.
     rested_ = handler_ == nullptr && stream_.renderRest(out, count);
     if (rested_) return false;
     bool ticked = false;
     stream_.render(out, count, [&] {
       if (const TickHandler handler = handler_) {
+        ticking_ = true;
         handler();
+        ticking_ = false;
         ticked = true;
       }
     });
     rested_ = stream_.pausedSilent();
     return ticked;
   }
+  // A run of the handler in the last render set the speaker or stopped the
+  // timer: only such a tick takes an entry from the program's note queue or
+  // ends its playback, so only such a tick need wake a program that sleeps
+  // at its polls (see TickHandler).
+  bool handlerActed() const { return acted_; }
   // The last render was of silence with no tick to run: nothing sounds and
   // the timer is stopped, or a pause has faded out.
   bool rested() const { return rested_; }
@@ -49,6 +63,8 @@ class TickedStream {
   // Set by the program, read by the thread that renders.
   std::atomic<TickHandler> handler_{nullptr};
   bool rested_ = false;
+  bool ticking_ = false;  // inside the handler
+  bool acted_ = false;
 };
 
 }  // namespace platform

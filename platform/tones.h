@@ -9,6 +9,11 @@
 
 namespace platform {
 
+// A handler changes what the program reads at its polls (the notes queued,
+// whether sound is active) only at a tick where it also sets the speaker or
+// stops the timer, as taking a note or ending playback does: a host may wake
+// a program that sleeps at its polls at those ticks alone. waitForTick still
+// returns at every tick.
 using TickHandler = void (*)();
 
 class ToneDevice {

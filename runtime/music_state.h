@@ -26,5 +26,8 @@ struct NoteQueue {
 extern NoteQueue noteQueue;
 extern MusicSettings musicSettings;
 
-// The handler of every music tick while playback runs.
+// The handler of every music tick while playback runs. The counts that the
+// polls read (queuedNotes, soundActive) change only at a tick where it sets
+// the speaker or stops the timer, which is all a sleeping window waits for
+// (see platform::TickHandler).
 void musicTick();

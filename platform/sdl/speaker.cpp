@@ -170,9 +170,11 @@ class DeviceSpeaker final : public Speaker {
 
   void fill(float* out, std::size_t count) {
     bool ticked = false;
+    bool acted = false;
     {
       std::lock_guard<std::mutex> guard(mutex_);
       ticked = stream_.render(out, count);
+      acted = stream_.handlerActed();
       restingBuffers_ = stream_.rested() ? restingBuffers_.load() + 1 : 0;
     }
     if (ticked) {
@@ -181,7 +183,7 @@ class DeviceSpeaker final : public Speaker {
         ++ticks_;
       }
       tickSignal_.notify_all();
-      if (ticked_) ticked_();
+      if (acted && ticked_) ticked_();
     }
   }
 
@@ -227,9 +229,12 @@ class ClockSpeaker final : public Speaker {
     count_ = 1;
     signal_.notify_all();
   }
-  void stopMusicTimer() override { handler_ = nullptr; }
+  void stopMusicTimer() override {
+    handler_ = nullptr;
+    acted_ = acted_ || ticking_;
+  }
   bool musicTimerRunning() const override { return handler_ != nullptr; }
-  void setSpeaker(bool, std::uint16_t) override {}
+  void setSpeaker(bool, std::uint16_t) override { acted_ = acted_ || ticking_; }
   void setLevel(int, bool) override {}
   bool silent() const override { return true; }
 
@@ -270,10 +275,13 @@ class ClockSpeaker final : public Speaker {
       }
       ++count_;
       const TickHandler handler = handler_;
+      ticking_ = true;
+      acted_ = false;
       handler();
+      ticking_ = false;
       ++ticks_;
       signal_.notify_all();
-      if (ticked_) ticked_();
+      if (acted_ && ticked_) ticked_();
     }
   }
 
@@ -284,6 +292,8 @@ class ClockSpeaker final : public Speaker {
   std::atomic<TickHandler> handler_{nullptr};
   bool quit_ = false;
   bool paused_ = false;
+  bool ticking_ = false;  // inside the handler
+  bool acted_ = false;    // the handler set the speaker or stopped the timer
   Clock::time_point pausedAt_;
   std::uint64_t ticks_ = 0;
   Clock::time_point start_;

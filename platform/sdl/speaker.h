@@ -31,8 +31,9 @@ class Speaker : public ToneDevice {
 
 // Opens SDL's audio subsystem and device at this level; falls back to the
 // silent tick source when that fails. ticked, if given, is called on the
-// speaker's own thread each time the handler has run (with the device's lock
-// held), so that a sleep can end at a music tick.
+// speaker's own thread after a run of the handler that set the speaker or
+// stopped the timer (with the device's lock held), so that a sleep at the
+// program's polls ends at a tick that changed what they read.
 std::unique_ptr<Speaker> openSpeaker(int volume, bool muted, std::function<void()> ticked = {});
 // The silent tick source alone.
 std::unique_ptr<Speaker> openSilentSpeaker(std::function<void()> ticked = {});

@@ -174,4 +174,57 @@ TEST(DeviceSpeaker, ClosesInAPauseAndOpensAsItEnds) {
   speaker->unlock();
 }
 
+platform::ToneDevice* actingDevice = nullptr;
+std::atomic<int> actingTicksLeft{0};
+// Sets the speaker at every 25th tick, as the player takes a note, and stops
+// the timer at the last; the ticks between only count down.
+void noteEveryTwentyFifthTick() {
+  const int left = --actingTicksLeft;
+  if (left == 0) {
+    actingDevice->stopMusicTimer();
+  } else if (left % 25 == 0) {
+    actingDevice->setSpeaker(true, left % 50 == 0 ? 2711 : 1355);
+  }
+}
+
+// The wake-up of a sleeping program comes after the ticks that set the
+// speaker or stopped the timer, and after no other: 100 ticks with a note at
+// every 25th give four. The device renders some six ticks a buffer, so the
+// buffers 43 ms apart that hold them are each told once.
+TEST(SpeakerWake, ComesOnlyAfterTicksThatSetTheSpeakerOrStopTheTimer) {
+  struct Case {
+    const char* name;
+    bool device;
+  };
+  for (const Case c : {Case{"the silent tick source", false}, Case{"SDL's dummy device", true}}) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> wakes{0};
+    const auto woken = [&wakes] { ++wakes; };
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::unique_ptr<platform::Speaker> speaker =
+        c.device ? platform::openSpeaker(40, false, woken) : platform::openSilentSpeaker(woken);
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_EQ(speaker->silent(), !c.device);
+    actingDevice = speaker.get();
+    actingTicksLeft = 100;
+    speaker->lock();
+    speaker->setSpeaker(true, 2711);
+    speaker->startMusicTimer(noteEveryTwentyFifthTick);
+    speaker->unlock();
+    while (speaker->musicTimerRunning()) speaker->waitForTick();
+    // The last wake comes just after the timer stopped; none comes later.
+    const Clock::time_point stopped = Clock::now();
+    while (wakes < 4 && Clock::now() - stopped < std::chrono::seconds(5)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(actingTicksLeft.load(), 0);
+    EXPECT_EQ(wakes.load(), 4);
+    speaker->lock();
+    speaker->setSpeaker(false, 2711);
+    speaker->unlock();
+    actingDevice = nullptr;
+  }
+}
+
 }  // namespace

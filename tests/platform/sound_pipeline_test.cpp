@@ -351,4 +351,56 @@ TEST(SpeakerRest, RendersTheSamplesAndTicksOfTheConeSampleBySample) {
   EXPECT_NEAR(restTicks, 583, 1);
 }
 
+platform::TickedStream* actingStream = nullptr;
+int actingTicks = 0;
+int actAtTick = 0;
+enum class Act { SPEAKER, STOP, NOTHING };
+Act act = Act::NOTHING;
+// Counts the ticks and, at tick actAtTick, does what act says, as the player
+// takes a note (sets the speaker) or ends playback (stops the timer).
+void actOnce() {
+  if (++actingTicks != actAtTick) return;
+  if (act == Act::SPEAKER) actingStream->setSpeaker(true, 2711);
+  if (act == Act::STOP) actingStream->stopMusicTimer();
+}
+
+// Only the render that ran a tick at which the handler set the speaker or
+// stopped the timer says so; the program's own calls between renders, and
+// ticks that do neither, do not.
+TEST(TickedStream, SaysWhichRenderRanATickThatActed) {
+  struct Case {
+    const char* name;
+    Act act;
+    int buffersActed;  // among 20 of 64 samples
+  };
+  for (const Case c : {Case{"a note taken", Act::SPEAKER, 1}, Case{"the timer stopped", Act::STOP, 1},
+                       Case{"ticks that only count", Act::NOTHING, 0}}) {
+    SCOPED_TRACE(c.name);
+    platform::TickedStream stream;
+    actingStream = &stream;
+    actingTicks = 0;
+    actAtTick = 10;
+    act = c.act;
+    // Set by the program between renders: no tick of the handler.
+    stream.setSpeaker(true, 1355);
+    stream.startMusicTimer(&actOnce);
+    // Tick 10 falls at 10 * 2048 / 1193182 s = sample 823.88, so it runs
+    // before sample 824, in the buffer of samples 768 to 831.
+    std::vector<int> acted;
+    float buffer[64];
+    for (int b = 0; b < 20; ++b) {
+      stream.render(buffer, 64);
+      if (stream.handlerActed()) acted.push_back(b);
+    }
+    EXPECT_EQ(acted.size(), static_cast<std::size_t>(c.buffersActed));
+    if (c.buffersActed == 1) {
+      EXPECT_EQ(acted.front(), 12);
+    }
+    stream.setSpeaker(false, 1355);
+    stream.render(buffer, 64);
+    EXPECT_FALSE(stream.handlerActed());
+  }
+  actingStream = nullptr;
+}
+
 }  // namespace
