@@ -62,15 +62,19 @@ export async function stopServing(server) {
   await new Promise((resolve) => server.close(resolve));
 }
 
-export async function launchChromium(extraArgs = []) {
+// The benchmarks may leave out --headless (with the X display of env) or
+// --disable-gpu, to measure the browser as a player runs it.
+export async function launchChromium(extraArgs = [], {headless = true, disableGpu = true,
+                                                       env = process.env} = {}) {
   const profile = mkdtempSync(join(tmpdir(), "kelmoran-chromium-"));
-  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+  const args = [...(headless ? ["--headless"] : []), ...(disableGpu ? ["--disable-gpu"] : []),
+                "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 `--user-data-dir=${profile}`, "--remote-debugging-pipe", ...extraArgs];
   // The sandbox needs user namespaces that root does not get.
   if (process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({executablePath: CHROMIUM, ignoreDefaultArgs: true,
-                                          pipe: true, args});
+                                          pipe: true, args, env});
   // Chromium may close its end of the pipe before puppeteer's last write at
   // close; that write's EPIPE is no fault of the page, and unhandled it would
   // end the test process.
