@@ -4,14 +4,14 @@
 
 namespace {
 
-struct Cell {
+struct ShapeCell {
   int x;
   int y;
 };
 
 // The decoded table: (column offset, row offset) of cells 0 ... 3 for each
 // piece type and rotation.
-const Cell EXPECTED[8][4][4] = {
+const ShapeCell EXPECTED[8][4][4] = {
     // I: lying on the second row of the frame, standing in its second column.
     {{{0, 1}, {1, 1}, {2, 1}, {3, 1}},
      {{1, 0}, {1, 1}, {1, 2}, {1, 3}},

@@ -36,7 +36,7 @@ class MemoryOutput : public platform::PictureOutput {
   std::vector<std::uint32_t> pixels_;
 };
 
-constexpr int GREY = 24;  // the tiles' frame
+constexpr int TILE_EDGE = 24;  // the tiles' frame
 
 // A frame with the well as the game draws it, off the grid of the changed
 // regions (at (20, 10)): block tiles, an empty cell here and there, and a
@@ -62,7 +62,7 @@ struct Scene {
       for (int x = 0; x < 8; ++x) {
         const bool gap = x == 7 || y == 7 || colour == 16;
         const bool edge = x == 0 || y == 0 || x == 6 || y == 6;
-        set(cells.x + column * 8 + x, cells.y + row * 8 + y, gap ? 0 : edge ? GREY : colour);
+        set(cells.x + column * 8 + x, cells.y + row * 8 + y, gap ? 0 : edge ? TILE_EDGE : colour);
       }
     }
   }

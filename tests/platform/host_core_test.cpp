@@ -139,15 +139,15 @@ KeyDown down(int usage, char32_t character = 0, platform::KeyModifiers modifiers
 constexpr platform::KeyModifiers LEFT_ALT{false, false, true, true};
 
 // One event from the adapter.
-using Event = std::function<void(FakeHost&)>;
-Event press(KeyDown key) {
+using HostEvent = std::function<void(FakeHost&)>;
+HostEvent press(KeyDown key) {
   return [key](FakeHost& host) { host.keyDown(key); };
 }
-Event typed(char32_t codePoint) {
+HostEvent typed(char32_t codePoint) {
   return [codePoint](FakeHost& host) { host.text(codePoint); };
 }
 // A key that types text: the press, then its text.
-std::vector<Event> letter(int usage, char32_t character) {
+std::vector<HostEvent> letter(int usage, char32_t character) {
   return {press(down(usage, character)), typed(character)};
 }
 
@@ -161,7 +161,7 @@ std::vector<Keystroke> drain(platform::KeyBuffer& keys) {
 TEST(HostCoreTest, EventsGiveKeysPauseSoundAndNotices) {
   struct Case {
     const char* what;
-    std::vector<Event> events;
+    std::vector<HostEvent> events;
     std::vector<Keystroke> keys = {};
     bool paused = false;
     platform::SoundLevel level{40, false};
@@ -183,12 +183,12 @@ TEST(HostCoreTest, EventsGiveKeysPauseSoundAndNotices) {
   const auto hidden = [](bool hidden) {
     return [hidden](FakeHost& host) { host.hiddenChanged(hidden); };
   };
-  const Event click = [](FakeHost& host) { host.pointerDown(); };
-  const Event pause = press(down(usage::PAUSE));
-  const Event mute = press(down(USAGE_M, 'm', LEFT_ALT));
-  const Event louder = press(down(USAGE_EQUAL, '=', LEFT_ALT));
-  const Event softer = press(down(USAGE_MINUS, '-', LEFT_ALT));
-  const auto then = [](std::vector<Event> first, const std::vector<Event>& rest) {
+  const HostEvent click = [](FakeHost& host) { host.pointerDown(); };
+  const HostEvent pause = press(down(usage::PAUSE));
+  const HostEvent mute = press(down(USAGE_M, 'm', LEFT_ALT));
+  const HostEvent louder = press(down(USAGE_EQUAL, '=', LEFT_ALT));
+  const HostEvent softer = press(down(USAGE_MINUS, '-', LEFT_ALT));
+  const auto then = [](std::vector<HostEvent> first, const std::vector<HostEvent>& rest) {
     first.insert(first.end(), rest.begin(), rest.end());
     return first;
   };
@@ -252,7 +252,7 @@ TEST(HostCoreTest, EventsGiveKeysPauseSoundAndNotices) {
   };
   for (const Case& c : cases) {
     FakeHost host(c.start, c.pauseOnFocusLoss);
-    for (const Event& event : c.events) event(host);
+    for (const HostEvent& event : c.events) event(host);
     EXPECT_EQ(drain(host.keys()), c.keys) << c.what;
     EXPECT_EQ(host.paused(), c.paused) << c.what;
     EXPECT_EQ(host.soundLevel().volume, c.level.volume) << c.what;
@@ -276,25 +276,25 @@ using platform::Action;
 using platform::PadAxis;
 using platform::PadButton;
 
-Event button(PadButton pad, bool isDown = true) {
+HostEvent button(PadButton pad, bool isDown = true) {
   return [pad, isDown](FakeHost& host) { host.padButton(pad, isDown); };
 }
-Event stick(PadAxis axis, int position) {
+HostEvent stick(PadAxis axis, int position) {
   return [axis, position](FakeHost& host) { host.padAxis(axis, position); };
 }
-Event action(Action act) {
+HostEvent action(Action act) {
   return [act](FakeHost& host) { host.actionDown(act); };
 }
 
 TEST(HostCoreTest, APadGivesTheGameKeysOfItsLayoutAndItsBindings) {
   struct Case {
     const char* what;
-    std::vector<Event> events;
+    std::vector<HostEvent> events;
     std::vector<Keystroke> keys = {};
     bool paused = false;
     bool playing = false;
   };
-  const Event pause = press(down(usage::PAUSE));
+  const HostEvent pause = press(down(usage::PAUSE));
   const Case cases[] = {
       {.what = "the d-pad moves",
        .events = {button(PadButton::DPAD_LEFT), button(PadButton::DPAD_LEFT, false),
@@ -349,7 +349,7 @@ TEST(HostCoreTest, APadGivesTheGameKeysOfItsLayoutAndItsBindings) {
   for (const Case& c : cases) {
     FakeHost host;
     host.watchPlay([playing = c.playing] { return playing; });
-    for (const Event& event : c.events) event(host);
+    for (const HostEvent& event : c.events) event(host);
     EXPECT_EQ(drain(host.keys()), c.keys) << c.what;
     EXPECT_EQ(host.paused(), c.paused) << c.what;
   }
@@ -358,13 +358,13 @@ TEST(HostCoreTest, APadGivesTheGameKeysOfItsLayoutAndItsBindings) {
 TEST(HostCoreTest, ANameIsPickedWhileTheLineEntryWaits) {
   struct Case {
     const char* what;
-    std::vector<Event> events;
+    std::vector<HostEvent> events;
     std::vector<Keystroke> keys;
     bool paused = false;
   };
   const Keystroke PICKED_A{'A', 30}, PICKED_B{'B', 48};
-  const Event waits = [](FakeHost& h) { h.lineEntry(true); };
-  const Event done = [](FakeHost& h) { h.lineEntry(false); };
+  const HostEvent waits = [](FakeHost& h) { h.lineEntry(true); };
+  const HostEvent done = [](FakeHost& h) { h.lineEntry(false); };
   const Case cases[] = {
       {"the picker's keys",
        {waits, action(Action::UP), action(Action::LEFT), action(Action::RIGHT),
@@ -383,7 +383,7 @@ TEST(HostCoreTest, ANameIsPickedWhileTheLineEntryWaits) {
     FakeHost host;
     // The score is in: a game was on, and the name is asked for.
     host.watchPlay([] { return true; });
-    for (const Event& event : c.events) event(host);
+    for (const HostEvent& event : c.events) event(host);
     EXPECT_EQ(drain(host.keys()), c.keys) << c.what;
     EXPECT_EQ(host.paused(), c.paused) << c.what;
   }
@@ -392,8 +392,8 @@ TEST(HostCoreTest, ANameIsPickedWhileTheLineEntryWaits) {
 TEST(HostCoreTest, AHeldActionRepeatsAsAHeldKeyDoes) {
   struct Case {
     const char* what;
-    Event press;
-    Event release;
+    HostEvent press;
+    HostEvent release;
     std::vector<Keystroke> pressed;  // at the press
     std::vector<Keystroke> repeat;   // at each repeat
   };
@@ -437,7 +437,7 @@ TEST(HostCoreTest, AHeldActionRepeatsAsAHeldKeyDoes) {
   // A key pressed over a held action takes the repeat, as a second key does.
   FakeHost host;
   host.actionDown(Action::LEFT);
-  for (const Event& event : letter(USAGE_A, 'a')) event(host);
+  for (const HostEvent& event : letter(USAGE_A, 'a')) event(host);
   host.now += 500000;
   host.poll();
   EXPECT_EQ(drain(host.keys()), (std::vector<Keystroke>{FOUR, A, A}));
@@ -556,7 +556,7 @@ TEST(HostCoreTest, TheHeldKeyRepeatsAtThePollsButCtrlBreakNever) {
   const Step steps[] = {{499999, 1}, {500000, 2}, {591742, 2}, {591743, 3}, {683486, 4}};
   FakeHost host;
   const std::uint64_t pressed = host.now;
-  for (const Event& event : letter(USAGE_A, 'a')) event(host);
+  for (const HostEvent& event : letter(USAGE_A, 'a')) event(host);
   for (const Step& step : steps) {
     host.now = pressed + step.at;
     host.poll();
@@ -584,7 +584,7 @@ TEST(HostCoreTest, AFreshNameDropsTheKeysAndTheRepeatBeforeThePrompt) {
     FakeHost host;
     host.useComforts({fresh, false, false});
     const std::uint64_t pressed = host.now;
-    for (const Event& event : letter(USAGE_A, 'a')) event(host);
+    for (const HostEvent& event : letter(USAGE_A, 'a')) event(host);
     host.now = pressed + 600000;
     host.poll();
     ASSERT_EQ(host.keys().size(), 3);
@@ -594,7 +594,7 @@ TEST(HostCoreTest, AFreshNameDropsTheKeysAndTheRepeatBeforeThePrompt) {
     host.poll();
     EXPECT_EQ(host.keys().size(), fresh ? 0 : 3 + 10);
     host.keys().clear();
-    for (const Event& event : letter(USAGE_B, 'b')) event(host);
+    for (const HostEvent& event : letter(USAGE_B, 'b')) event(host);
     host.now += 500000;
     host.poll();
     EXPECT_EQ(drain(host.keys()), (std::vector<Keystroke>{{'b', 0x30}, {'b', 0x30}}));
@@ -642,7 +642,7 @@ TEST(HostCoreTest, TheGameOverCardTakesTheKeyThatEndsItButNotTheName) {
     host.gameOver();
     host.poll();
     EXPECT_EQ(whitePixels(host.picture) > 0, comfort);
-    for (const Event& event : letter(USAGE_A, 'a')) event(host);
+    for (const HostEvent& event : letter(USAGE_A, 'a')) event(host);
     host.poll();
     EXPECT_EQ(host.keys().size(), comfort ? 0 : 1) << "the key that ends the card";
     EXPECT_EQ(whitePixels(host.picture), 0);
@@ -650,7 +650,7 @@ TEST(HostCoreTest, TheGameOverCardTakesTheKeyThatEndsItButNotTheName) {
 
     host.gameOver();
     host.lineEntry(true);
-    for (const Event& event : letter(USAGE_B, 'b')) event(host);
+    for (const HostEvent& event : letter(USAGE_B, 'b')) event(host);
     host.now += 500000;
     host.poll();
     EXPECT_EQ(drain(host.keys()).size(), 2u) << "the name's key and its repeat";
@@ -671,7 +671,7 @@ TEST(HostCoreTest, TheGameOverCardTakesTheKeyThatEndsItButNotTheName) {
     EXPECT_EQ(whitePixels(host.picture), 0) << "the table's card stayed";
 
     // A key held as the game ends repeats no more.
-    for (const Event& event : letter(USAGE_A, 'a')) event(host);
+    for (const HostEvent& event : letter(USAGE_A, 'a')) event(host);
     host.poll();
     host.gameOver();
     host.keys().clear();
@@ -737,7 +737,7 @@ TEST(HostCoreTest, AnIdlePollSleepsUntilTheFirstThingDue) {
     host.toFrame = c.toFrame;
     host.musicRunning = c.musicRunning;
     if (c.keyHeld) {
-      for (const Event& event : letter(USAGE_A, 'a')) event(host);
+      for (const HostEvent& event : letter(USAGE_A, 'a')) event(host);
       host.keys().clear();
       host.now += 500000 - 3000;
     }

@@ -13,7 +13,7 @@ namespace {
 using platform::FrameLayout;
 using platform::Overlay;
 
-constexpr std::uint32_t GREY = 0xFF808080u, WHITE = 0xFFFFFFFFu, BLACK = 0xFF000000u;
+constexpr std::uint32_t PIXEL_GREY = 0xFF808080u, PIXEL_WHITE = 0xFFFFFFFFu, PIXEL_BLACK = 0xFF000000u;
 
 // The lit pixels of a text in the font.
 int bitsOf(const std::string& text) {
@@ -34,17 +34,17 @@ struct Drawn {
 };
 
 Drawn draw(int width, int height, const FrameLayout& layout, const Overlay& overlay) {
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height), GREY);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height), PIXEL_GREY);
   platform::drawOverlay(layout, {}, reinterpret_cast<std::uint8_t*>(out.data()), width * 4,
                         overlay);
   Drawn d;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::uint32_t p = out[static_cast<std::size_t>(y * width + x)];
-      if (p == GREY) continue;
-      d.white += p == WHITE;
-      d.black += p == BLACK;
-      d.other += p != WHITE && p != BLACK;
+      if (p == PIXEL_GREY) continue;
+      d.white += p == PIXEL_WHITE;
+      d.black += p == PIXEL_BLACK;
+      d.other += p != PIXEL_WHITE && p != PIXEL_BLACK;
       d.outsideLayout = d.outsideLayout || x < layout.x || y < layout.y ||
                         x >= layout.x + layout.width || y >= layout.y + layout.height;
       d.left = std::min(d.left, x);

@@ -14,7 +14,7 @@ constexpr std::uint64_t SECOND = 1000000;
 constexpr std::uint64_t DELAY = 500000, PERIOD = 91743;
 constexpr std::uint64_t PRESSED = 7000;
 constexpr int KEY_X = 27, KEY_LEFT = 80;
-constexpr Keystroke X{'x', 45}, LEFT{0, 75};
+constexpr Keystroke X{'x', 45}, ARROW_LEFT{0, 75};
 
 class TypematicTest : public testing::Test {
  protected:
@@ -66,11 +66,11 @@ TEST_F(TypematicTest, ANewPressReplacesTheHeldKeyAndRestartsTheDelay) {
   const std::uint64_t second = PRESSED + DELAY + 2 * PERIOD;
   EXPECT_EQ(typematic.due(second), 3u);
   typematic.press(KEY_LEFT, second);
-  typematic.deliver(LEFT);
+  typematic.deliver(ARROW_LEFT);
   typematic.release(KEY_X);  // the old key's release leaves the new one held
   EXPECT_EQ(typematic.due(second + DELAY - 1), 0u);
   EXPECT_EQ(typematic.due(second + DELAY), 1u);
-  EXPECT_EQ(typematic.stroke(), LEFT);
+  EXPECT_EQ(typematic.stroke(), ARROW_LEFT);
 }
 
 TEST_F(TypematicTest, AKeyThatDeliversNothingRepeatsNothingButStopsTheHeldOne) {
@@ -81,7 +81,7 @@ TEST_F(TypematicTest, AKeyThatDeliversNothingRepeatsNothingButStopsTheHeldOne) {
 }
 
 TEST_F(TypematicTest, OnlyTheFirstKeystrokeOfAPressRepeats) {
-  typematic.deliver(LEFT);  // a second character typed by the same press
+  typematic.deliver(ARROW_LEFT);  // a second character typed by the same press
   EXPECT_EQ(typematic.due(PRESSED + DELAY), 1u);
   EXPECT_EQ(typematic.stroke(), X);
 }
