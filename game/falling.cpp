@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr std::int16_t LAST_ROW = WELL_ROWS - 1;
-constexpr std::int16_t LAST_COLUMN = WELL_COLUMNS - 1;
-
 struct CellPlace {
   std::int16_t row = 0;
   std::int16_t column = 0;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr std::int16_t LAST_ROW = WELL_ROWS - 1;
-constexpr std::int16_t LAST_COLUMN = WELL_COLUMNS - 1;
-
 // Visits every cell column by column, top to bottom inside each column.
 template <typename Visit>
 void forEachColumnMajor(Visit visit) {

@@ -19,7 +19,7 @@ constexpr std::array<std::array<std::uint8_t, LETTER_HEIGHT>, 6> WORD = {{
 }};
 constexpr int WORD_WIDTH = static_cast<int>(WORD.size()) * (LETTER_WIDTH + LETTER_GAP) - LETTER_GAP;
 
-std::uint32_t* row(std::uint8_t* out, int pitch, int y) {
+std::uint32_t* pixelRow(std::uint8_t* out, int pitch, int y) {
   return reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * pitch);
 }
 
@@ -34,7 +34,7 @@ void drawPauseCue(const FrameLayout& layout, const PixelFormat& format, std::uin
   // Each 8-bit channel to a quarter plus an eighth; the fourth byte stays 0xFF.
   const std::uint32_t opaque = format.black();
   for (int y = layout.y; y < layout.y + layout.height; ++y) {
-    std::uint32_t* line = row(out, pitch, y);
+    std::uint32_t* line = pixelRow(out, pitch, y);
     for (int x = layout.x; x < layout.x + layout.width; ++x) {
       const std::uint32_t p = line[x];
       line[x] = ((p >> 2 & 0x3F3F3F3Fu) + (p >> 3 & 0x1F1F1F1Fu)) | opaque;
@@ -48,7 +48,7 @@ void drawPauseCue(const FrameLayout& layout, const PixelFormat& format, std::uin
   const int margin = 2 * scale;
   for (int y = std::max(layout.y, top - margin);
        y < std::min(layout.y + layout.height, top + (LETTER_HEIGHT * scale) + margin); ++y) {
-    std::uint32_t* line = row(out, pitch, y);
+    std::uint32_t* line = pixelRow(out, pitch, y);
     std::fill(line + std::max(layout.x, left - margin),
               line + std::min(layout.x + layout.width, left + WORD_WIDTH * scale + margin), opaque);
   }
@@ -63,7 +63,7 @@ void drawPauseCue(const FrameLayout& layout, const PixelFormat& format, std::uin
         for (int y = top + r * scale; y < top + (r + 1) * scale; ++y) {
           // A picture narrower than the word keeps it inside.
           if (y < layout.y || y >= layout.y + layout.height) continue;
-          std::uint32_t* line = row(out, pitch, y);
+          std::uint32_t* line = pixelRow(out, pitch, y);
           for (int x = std::max(x0, layout.x); x < std::min(x0 + scale, layout.x + layout.width);
                ++x) {
             line[x] = white;

@@ -8,6 +8,8 @@
 
 inline constexpr std::int16_t WELL_COLUMNS = 11;
 inline constexpr std::int16_t WELL_ROWS = 21;
+inline constexpr std::int16_t LAST_COLUMN = WELL_COLUMNS - 1;
+inline constexpr std::int16_t LAST_ROW = WELL_ROWS - 1;
 
 using CellCode = std::int16_t;
 inline constexpr CellCode EMPTY = 0;
