@@ -17,12 +17,15 @@ THREAD_BUILD="$REPO/build-thread"
 
 # Configures and builds one target of a sanitizer folder with clang, with
 # these CMake options; the output is kept in a log shown only when it fails.
+# Each library compiles as one translation unit: the least work, where no one
+# rebuilds a file at a time.
 sanitized_build() {
   local folder="$1" target="$2"
   shift 2
   as_owner mkdir -p "$folder"
   if ! { as_owner env CC=clang-16 CXX=clang++-16 cmake -S "$REPO" -B "$folder" -G Ninja \
-    -DKELMORAN_TESTS=ON "$@" && as_owner cmake --build "$folder" --target "$target"; } \
+    -DKELMORAN_TESTS=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 "$@" &&
+    as_owner cmake --build "$folder" --target "$target"; } \
     >"$folder/build.log" 2>&1; then
     cat "$folder/build.log" >&2
     return 1
