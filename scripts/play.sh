@@ -36,7 +36,7 @@ progress() {
   fi
 }
 : >"$log"
-if ! build --target kelmoran desktop_images 2>&1 | progress; then
+if ! build --target kelmoran kelmoran-share desktop_images 2>&1 | progress; then
   echo "The build failed:" >&2
   cat "$log" >&2
   exit 1

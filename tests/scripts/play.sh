@@ -26,10 +26,14 @@ project(tiny C)
 add_executable(kelmoran kelmoran.c)
 add_custom_command(OUTPUT icon.png COMMAND ${CMAKE_COMMAND} -E touch icon.png)
 add_custom_target(desktop_images ALL DEPENDS icon.png)
-# Built only when asked for by name: play.sh builds what it installs.
+# Built only when asked for by name: play.sh builds what it installs, the
+# game's hall client too, and nothing else.
+add_executable(kelmoran-share unwanted.c)
+set_target_properties(kelmoran-share PROPERTIES EXCLUDE_FROM_ALL ON)
 add_executable(unwanted unwanted.c)
 set_target_properties(unwanted PROPERTIES EXCLUDE_FROM_ALL ON)
 install(TARGETS kelmoran RUNTIME DESTINATION bin)
+install(TARGETS kelmoran-share RUNTIME DESTINATION libexec)
 CMAKE
 cat >"$repo/kelmoran.c" <<'C'
 #include <stdio.h>
@@ -43,7 +47,7 @@ echo 'int main(void) { return 0; }' >"$repo/unwanted.c"
 # A fresh folder: configured once, one line of progress, then the program.
 out="$(bash "$repo/scripts/play.sh" --scale 2 'two words' 2>&1)" || fail "first run: $out"
 expected="Configuring the build in $repo/build
-Building: 3 of 3 steps
+Building: 5 of 5 steps
 arg --scale
 arg 2
 arg two words"
