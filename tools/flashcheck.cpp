@@ -39,10 +39,17 @@ bool readFrame(const char* path, Frame& frame) {
   return png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr) != 0;
 }
 
-double linear(int c) {
-  const double v = c / 255.0;
-  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
+// The linear light of each 8-bit sRGB value, worked out once: a run has some
+// hundred million pixels.
+struct LinearLight {
+  double of[256];
+  LinearLight() {
+    for (int c = 0; c < 256; ++c) {
+      const double v = c / 255.0;
+      of[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+  }
+};
 
 // One pixel's changes: the luminance of its last turn, the direction it has
 // moved since (+1, -1, or 0 before the first change), and the moments
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "flashcheck: bad rate '%s'\n", argv[1]);
     return 2;
   }
+  const LinearLight linear;
   std::vector<Pixel> pixels;
   double worstShare = 0, worstRedShare = 0;
   int worstCount = 0, worstRedCount = 0, worstAt = 0, worstRedAt = 0;
@@ -86,7 +94,7 @@ int main(int argc, char** argv) {
     int most = 0, mostRed = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const int r = frame.rgb[i * 3], g = frame.rgb[i * 3 + 1], b = frame.rgb[i * 3 + 2];
-      const double y = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+      const double y = 0.2126 * linear.of[r] + 0.7152 * linear.of[g] + 0.0722 * linear.of[b];
       const bool red = r + g + b > 0 && r >= RED_SHARE * (r + g + b);
       Pixel& p = pixels[i];
       if (at == 0) {
