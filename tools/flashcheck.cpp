@@ -12,10 +12,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -52,13 +53,13 @@ struct LinearLight {
 };
 
 // One pixel's changes: the luminance of its last turn, the direction it has
-// moved since (+1, -1, or 0 before the first change), and the moments
-// (picture numbers) of its changes, general and red.
+// moved since (+1, -1, or 0 before the first change), and its changes in the
+// last 64 pictures, general and red: bit k set for a change k pictures ago.
 struct Pixel {
   double turn = 0;
   bool redAtTurn = false;
   int direction = 0;
-  std::deque<int> changes, redChanges;
+  std::uint64_t changes = 0, redChanges = 0;
 };
 
 }  // namespace
@@ -69,10 +70,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int rate = std::atoi(argv[1]);
-  if (rate < 1) {
-    std::fprintf(stderr, "flashcheck: bad rate '%s'\n", argv[1]);
+  if (rate < 1 || rate > 64) {
+    std::fprintf(stderr, "flashcheck: bad rate '%s' (1 ... 64)\n", argv[1]);
     return 2;
   }
+  const std::uint64_t second = rate == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rate) - 1;
   const LinearLight linear;
   std::vector<Pixel> pixels;
   double worstShare = 0, worstRedShare = 0;
@@ -102,11 +104,13 @@ int main(int argc, char** argv) {
         p.redAtTurn = red;
         continue;
       }
+      p.changes <<= 1;
+      p.redChanges <<= 1;
       const int direction = y > p.turn ? 1 : -1;
       if (direction != p.direction && std::fabs(y - p.turn) >= LUMINANCE_STEP &&
           std::min(y, p.turn) < DARK_BELOW) {
-        p.changes.push_back(at);
-        if (red || p.redAtTurn) p.redChanges.push_back(at);
+        p.changes |= 1;
+        if (red || p.redAtTurn) p.redChanges |= 1;
         p.direction = direction;
         p.turn = y;
         p.redAtTurn = red;
@@ -115,16 +119,14 @@ int main(int argc, char** argv) {
         p.turn = y;
         p.redAtTurn = red;
       }
-      for (auto* changes : {&p.changes, &p.redChanges}) {
-        while (!changes->empty() && changes->front() <= at - rate) changes->pop_front();
-      }
-      // A flash is two changes; more than three is seven changes or more.
-      const int flashes = static_cast<int>(p.changes.size()) / 2;
-      const int redFlashes = static_cast<int>(p.redChanges.size()) / 2;
-      most = std::max(most, flashes);
-      mostRed = std::max(mostRed, redFlashes);
-      flashing += p.changes.size() > 2 * MOST_FLASHES;
-      redFlashing += p.redChanges.size() > 2 * MOST_FLASHES;
+      // The changes of the last second; a flash is two of them, so more than
+      // three is seven changes or more.
+      const int changes = std::popcount(p.changes & second);
+      const int redChanges = std::popcount(p.redChanges & second);
+      most = std::max(most, changes / 2);
+      mostRed = std::max(mostRed, redChanges / 2);
+      flashing += changes > 2 * MOST_FLASHES;
+      redFlashing += redChanges > 2 * MOST_FLASHES;
     }
     const double share = static_cast<double>(flashing) / static_cast<double>(count);
     const double redShare = static_cast<double>(redFlashing) / static_cast<double>(count);
