@@ -46,7 +46,8 @@ class ReplayRun : public GameRun {
     return table;
   }
 
-  // The program started in "run" with these arguments, not waited for.
+  // The program started in "run" with these arguments, not waited for; its
+  // output goes to started.out.
   pid_t start(const std::vector<std::string>& arguments) const {
     const pid_t child = fork();
     if (child == 0) {
@@ -55,8 +56,9 @@ class ReplayRun : public GameRun {
         argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
       if (chdir(dir.c_str()) != 0) _exit(126);
+      const int out = open("started.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int null = open("/dev/null", O_RDWR);
-      dup2(null, STDOUT_FILENO);
+      dup2(out, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
       alarm(RUN_LIMIT_SECONDS);
       execv(KELMORAN_BINARY, argv.data());
@@ -329,10 +331,13 @@ TEST_F(ReplayRun, ARecordingThatIsNoFileOfItsSizeIsRefusedAtOnce) {
 }
 
 // SIGINT or SIGTERM ends a headless run as the window's close does: status 0,
-// and a replay's scratch folder gone with it.
+// and a replay's scratch folder gone with it. The replays are of ten minutes,
+// which take a second or more to play; one that reached its end would print
+// its hash, so an empty output says that the signal ended it.
 TEST_F(ReplayRun, AStopSignalEndsAHeadlessRunWithItsNormalEnd) {
-  writeFile(dir / "hour.txt", "wait 3600\n");
-  ASSERT_EQ(run({"--headless", "--script", "hour.txt", "--record", "hour.kmr"}).status, 0);
+  writeFile(dir / "long-replay.txt", "wait 600\n");
+  ASSERT_EQ(
+      run({"--headless", "--script", "long-replay.txt", "--record", "long-replay.kmr"}).status, 0);
   writeFile(dir / "long.txt", "wait 1\ndump started.bin\nwait 100000\n");
   const fs::path temporary = useTemporaryFolder();
   struct Case {
@@ -342,8 +347,8 @@ TEST_F(ReplayRun, AStopSignalEndsAHeadlessRunWithItsNormalEnd) {
     fs::path underWay;  // what is there once the run is under way
   };
   const Case cases[] = {
-      {"SIGTERM on a replay", {"--replay", "hour.kmr", "--headless"}, SIGTERM, temporary},
-      {"SIGINT on a replay", {"--replay", "hour.kmr", "--headless"}, SIGINT, temporary},
+      {"SIGTERM on a replay", {"--replay", "long-replay.kmr", "--headless"}, SIGTERM, temporary},
+      {"SIGINT on a replay", {"--replay", "long-replay.kmr", "--headless"}, SIGINT, temporary},
       {"SIGTERM on a script", {"--headless", "--script", "long.txt"}, SIGTERM, "started.bin"},
       {"SIGINT on a recorded script",
        {"--headless", "--script", "long.txt", "--record", "long.kmr"},
@@ -365,6 +370,7 @@ TEST_F(ReplayRun, AStopSignalEndsAHeadlessRunWithItsNormalEnd) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(file("started.out"), "") << "the run reached its end before the signal";
     EXPECT_EQ(namesIn(temporary), std::set<std::string>{});
   }
   unsetenv("TMPDIR");
