@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,12 +156,14 @@ std::vector<std::array<int, 3>> inside(const Picture& picture, int row) {
 
 // The colour of most of a cell's inside: its own, without the blends at its
 // edges (a picture with marks shows the marks' colour in some cells).
+// Of colours as common, the first in the cell's rows.
 std::array<int, 3> mostOf(const std::vector<std::array<int, 3>>& pixels) {
+  std::map<std::array<int, 3>, std::size_t> counts;
+  for (const auto& pixel : pixels) ++counts[pixel];
   std::array<int, 3> most = pixels.front();
   std::size_t mostCount = 0;
   for (const auto& pixel : pixels) {
-    std::size_t count = 0;
-    for (const auto& other : pixels) count += other == pixel;
+    const std::size_t count = counts[pixel];
     if (count > mostCount) {
       most = pixel;
       mostCount = count;
@@ -182,10 +185,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::vector<std::array<int, 3>>> cells;
-  for (int n = 1; n <= COLOURS; ++n) cells.push_back(inside(picture, n - 1));
+  std::array<std::array<int, 3>, COLOURS> colours{};
+  for (int n = 1; n <= COLOURS; ++n) {
+    cells.push_back(inside(picture, n - 1));
+    colours[n - 1] = mostOf(cells.back());
+  }
   for (const Vision& vision : VISIONS) {
     std::array<Lab, COLOURS> labs{};
-    for (int n = 0; n < COLOURS; ++n) labs[n] = labOf(mostOf(cells[n]), vision.matrix);
+    for (int n = 0; n < COLOURS; ++n) labs[n] = labOf(colours[n], vision.matrix);
     for (const int count : {LEVEL_COLOURS, COLOURS}) {
       double least = 1e9;
       int first = 0, second = 0;
