@@ -24,11 +24,13 @@ RgbImage presentedPicture(const std::uint8_t* frame, const Palette& palette, int
   colours.scale(scaler, frame, {layout.x, layout.y, layout.width, layout.height}, bytes, pitch);
   if (paused) drawPauseCue(layout, FORMAT, bytes, pitch);
   if (!overlay.empty()) drawOverlay(layout, FORMAT, bytes, pitch, overlay);
-  RgbImage image{width, height, {}};
-  image.rgb.reserve(out.size() * 3);
+  // Written in place, not pushed a byte at a time: unoptimised or sanitized,
+  // those calls were most of a picture's time.
+  RgbImage image{width, height, std::vector<std::uint8_t>(out.size() * 3)};
+  std::uint8_t* rgb = image.rgb.data();
   for (const std::uint32_t pixel : out) {
     for (const int shift : {FORMAT.redShift, FORMAT.greenShift, FORMAT.blueShift}) {
-      image.rgb.push_back(static_cast<std::uint8_t>(pixel >> shift));
+      *rgb++ = static_cast<std::uint8_t>(pixel >> shift);
     }
   }
   return image;
