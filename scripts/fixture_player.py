@@ -340,7 +340,10 @@ def main(argv):
     pieces = stones = bombs = bombs_on_stones = bombs_after_stones = chains = 0
     more_at_goal = 3
     while True:
-        found = wait_for_piece(window, game, rotation)
+        # The attract display takes the space only once its board has
+        # settled, chains, tunes and all, which on a crowded machine can take
+        # longer than a piece's wait.
+        found = wait_for_piece(window, game, rotation, seconds=90.0 if pieces == 0 else 20.0)
         if found is None:
             log(f"no piece recognised after {pieces} pieces")
             return 1
