@@ -17,12 +17,12 @@ class TickedStream {
   void startMusicTimer(TickHandler handler) { handler_ = handler; }
   void stopMusicTimer() {
     handler_ = nullptr;
-    acted_ = acted_ || ticking_;
+    run_.changed();
   }
   bool musicTimerRunning() const { return handler_ != nullptr; }
   void setSpeaker(bool on, std::uint16_t divisor) {
     stream_.setSpeaker(on, divisor);
-    acted_ = acted_ || ticking_;
+    run_.changed();
   }
   // Volume 0 ... 100 (see sound::volumeGain); the change glides.
   void setLevel(int volume, bool muted) { stream_.setLevel(sound::volumeGain(volume), muted); }
@@ -40,9 +40,7 @@ class TickedStream {
     bool ticked = false;
     stream_.render(out, count, [&] {
       if (const TickHandler handler = handler_) {
-        ticking_ = true;
-        handler();
-        ticking_ = false;
+        acted_ = run_.run(handler) || acted_;
         ticked = true;
       }
     });
@@ -63,8 +61,8 @@ class TickedStream {
   // Set by the program, read by the thread that renders.
   std::atomic<TickHandler> handler_{nullptr};
   bool rested_ = false;
-  bool ticking_ = false;  // inside the handler
-  bool acted_ = false;
+  HandlerRun run_;
+  bool acted_ = false;  // some run of the last render acted
 };
 
 }  // namespace platform

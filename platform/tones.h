@@ -16,6 +16,26 @@ namespace platform {
 // returns at every tick.
 using TickHandler = void (*)();
 
+// Tells a device whether a run of the handler set the speaker or stopped the
+// timer: the device's setSpeaker and stopMusicTimer call changed(), which
+// counts only inside a run.
+class HandlerRun {
+ public:
+  // Runs the handler; true when it set the speaker or stopped the timer.
+  bool run(TickHandler handler) {
+    inside_ = true;
+    acted_ = false;
+    handler();
+    inside_ = false;
+    return acted_;
+  }
+  void changed() { acted_ = acted_ || inside_; }
+
+ private:
+  bool inside_ = false;
+  bool acted_ = false;
+};
+
 class ToneDevice {
  public:
   virtual ~ToneDevice() = default;

@@ -231,10 +231,10 @@ class ClockSpeaker final : public Speaker {
   }
   void stopMusicTimer() override {
     handler_ = nullptr;
-    acted_ = acted_ || ticking_;
+    run_.changed();
   }
   bool musicTimerRunning() const override { return handler_ != nullptr; }
-  void setSpeaker(bool, std::uint16_t) override { acted_ = acted_ || ticking_; }
+  void setSpeaker(bool, std::uint16_t) override { run_.changed(); }
   void setLevel(int, bool) override {}
   bool silent() const override { return true; }
 
@@ -274,14 +274,10 @@ class ClockSpeaker final : public Speaker {
         continue;
       }
       ++count_;
-      const TickHandler handler = handler_;
-      ticking_ = true;
-      acted_ = false;
-      handler();
-      ticking_ = false;
+      const bool acted = run_.run(handler_);
       ++ticks_;
       signal_.notify_all();
-      if (acted_ && ticked_) ticked_();
+      if (acted && ticked_) ticked_();
     }
   }
 
@@ -292,8 +288,7 @@ class ClockSpeaker final : public Speaker {
   std::atomic<TickHandler> handler_{nullptr};
   bool quit_ = false;
   bool paused_ = false;
-  bool ticking_ = false;  // inside the handler
-  bool acted_ = false;    // the handler set the speaker or stopped the timer
+  HandlerRun run_;
   Clock::time_point pausedAt_;
   std::uint64_t ticks_ = 0;
   Clock::time_point start_;
